@@ -1,0 +1,78 @@
+#pragma once
+
+// The Accessibility interface: trust of the own process, application and window elements,
+// attribute reads and actions. Shapes follow the platform's C interface closely, so that every
+// answer it can give (an error code, success without a value, a value of another type) can be
+// produced by a test.
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace nmt::platform {
+
+// Error codes the platform uses; any other non-zero value is possible too.
+namespace ax_error {
+inline constexpr std::int32_t success = 0;
+inline constexpr std::int32_t failure = -25200;
+inline constexpr std::int32_t invalidUIElement = -25202;
+inline constexpr std::int32_t cannotComplete = -25204;
+inline constexpr std::int32_t attributeUnsupported = -25205;
+inline constexpr std::int32_t apiDisabled = -25211;
+inline constexpr std::int32_t noValue = -25212;
+}  // namespace ax_error
+
+// An opaque element reference; only the port that made it knows what it means.
+struct AXElement {
+    std::uint64_t id = 0;
+    bool operator==(const AXElement&) const = default;
+};
+
+// An Accessibility value box. Type 2 holds a size; other types hold something else and cannot be
+// read as a size.
+inline constexpr std::int32_t axValueTypeSize = 2;
+struct AXValueBox {
+    std::int32_t type = axValueTypeSize;
+    double width = 0;
+    double height = 0;
+    bool operator==(const AXValueBox&) const = default;
+};
+
+using AXValue = std::variant<QString, bool, double, AXValueBox, AXElement, std::vector<AXElement>>;
+
+struct AXCopyResult {
+    std::int32_t error = ax_error::success;
+    std::optional<AXValue> value;
+};
+
+struct AXPidResult {
+    std::int32_t error = ax_error::success;
+    std::int32_t pid = 0;
+};
+
+class AccessibilityPort {
+public:
+    virtual ~AccessibilityPort() = default;
+
+    // Never asks the user.
+    virtual bool isProcessTrusted() = 0;
+    virtual AXElement createApplication(std::int32_t pid) = 0;
+    virtual AXCopyResult copyAttributeValue(AXElement element, const QString& attribute) = 0;
+    virtual AXPidResult getPid(AXElement element) = 0;
+    virtual std::int32_t performAction(AXElement element, const QString& action) = 0;
+    // The own process id (getpid).
+    virtual std::int32_t ownPid() = 0;
+};
+
+// AXValueGetValue with the size type: absent unless the box holds a size.
+inline std::optional<AXValueBox> sizeOf(const AXValue& value) {
+    if (auto* box = std::get_if<AXValueBox>(&value); box && box->type == axValueTypeSize) {
+        return *box;
+    }
+    return std::nullopt;
+}
+
+}  // namespace nmt::platform

@@ -1,0 +1,89 @@
+#include "platform/ManualDispatcher.h"
+
+#include "platform/QueueTimer.h"
+
+#include <QTimeZone>
+
+namespace nmt::platform {
+
+class ManualDispatcher::ManualQueue final : public Queue,
+                                            public std::enable_shared_from_this<ManualQueue> {
+public:
+    ManualQueue(ManualDispatcher& owner, QString label, QualityOfService qos)
+        : owner_(owner), label_(std::move(label)), qos_(qos) {}
+
+    QString label() const override { return label_; }
+    QualityOfService qualityOfService() const override { return qos_; }
+    void async(Work work) override { owner_.submit(label_, owner_.now_, std::move(work)); }
+    void asyncAfter(Duration delay, Work work) override {
+        owner_.submit(label_, owner_.now_ + std::max(delay, Duration::zero()), std::move(work));
+    }
+    std::shared_ptr<TimerSource> makeTimer() override {
+        auto timer = std::make_shared<QueueTimer>(weak_from_this(), owner_);
+        owner_.timers_.push_back(timer);
+        return timer;
+    }
+
+private:
+    ManualDispatcher& owner_;
+    const QString label_;
+    const QualityOfService qos_;
+};
+
+ManualDispatcher::ManualDispatcher(QDateTime wallStart)
+    : now_(TimePoint{} + std::chrono::hours(1)),
+      wallStart_(std::move(wallStart)),
+      main_(std::make_shared<ManualQueue>(*this, mainLabel(), QualityOfService::userInteractive)) {}
+
+ManualDispatcher::~ManualDispatcher() {
+    // Pending work may own objects whose destructors submit more; drop it in rounds.
+    while (!items_.empty()) {
+        auto dropped = std::move(items_);
+        items_.clear();
+    }
+}
+
+std::shared_ptr<Queue> ManualDispatcher::makeSerialQueue(const QString& label,
+                                                         QualityOfService qos) {
+    queues_.push_back({label, qos});
+    return std::make_shared<ManualQueue>(*this, label, qos);
+}
+
+std::shared_ptr<Queue> ManualDispatcher::mainQueue() {
+    return main_;
+}
+
+QDateTime ManualDispatcher::wallNow() const {
+    const auto sinceStart = std::chrono::duration_cast<std::chrono::milliseconds>(
+        now_ - (TimePoint{} + std::chrono::hours(1)));
+    return wallStart_.addMSecs(sinceStart.count());
+}
+
+void ManualDispatcher::submit(const QString& label, TimePoint due, Work work) {
+    items_.emplace(Key{due, seq_++}, Item{label, std::move(work)});
+}
+
+void ManualDispatcher::advance(Duration d) {
+    const auto target = now_ + d;
+    while (!items_.empty() && items_.begin()->first.due <= target) {
+        auto node = items_.extract(items_.begin());
+        now_ = std::max(now_, node.key().due);
+        const auto outer = current_;
+        current_ = node.mapped().label;
+        node.mapped().work();
+        current_ = outer;
+    }
+    now_ = std::max(now_, target);
+}
+
+std::vector<std::shared_ptr<QueueTimer>> ManualDispatcher::timers() const {
+    std::vector<std::shared_ptr<QueueTimer>> result;
+    for (const auto& weak : timers_) {
+        if (auto timer = weak.lock()) {
+            result.push_back(timer);
+        }
+    }
+    return result;
+}
+
+}  // namespace nmt::platform

@@ -1,0 +1,72 @@
+#pragma once
+
+// A dispatcher for tests: every queue runs on the calling thread, and time moves only when the
+// test says so. Work runs in order of due time, then submission order, so a 5-second period is
+// exercised in microseconds and the same way every time.
+
+#include "platform/Dispatch.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace nmt::platform {
+
+class QueueTimer;
+
+class ManualDispatcher final : public Dispatcher {
+public:
+    explicit ManualDispatcher(QDateTime wallStart = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5),
+                                                              Qt::UTC));
+    ~ManualDispatcher() override;
+
+    std::shared_ptr<Queue> makeSerialQueue(const QString& label, QualityOfService qos) override;
+    std::shared_ptr<Queue> mainQueue() override;
+    TimePoint now() const override { return now_; }
+    QDateTime wallNow() const override;
+
+    // Runs every item that comes due within d, moving the clock to each item's time.
+    void advance(Duration d);
+    // Runs what is due now, including what that work submits for now.
+    void runUntilIdle() { advance(Duration::zero()); }
+    // Moves the clock without running anything: work that blocks for d calls this.
+    void elapse(Duration d) { now_ += d; }
+
+    std::size_t pendingCount() const { return items_.size(); }
+    // The label of the queue whose work is running, or empty outside work.
+    QString currentQueueLabel() const { return current_; }
+    bool onMainQueue() const { return current_ == mainLabel(); }
+    static QString mainLabel() { return QStringLiteral("com.apple.main-thread"); }
+
+    struct QueueInfo {
+        QString label;
+        QualityOfService qos;
+    };
+    const std::vector<QueueInfo>& createdQueues() const { return queues_; }
+    // Every timer made on any queue, in creation order.
+    std::vector<std::shared_ptr<QueueTimer>> timers() const;
+
+private:
+    class ManualQueue;
+    struct Key {
+        TimePoint due;
+        std::uint64_t seq;
+        bool operator<(const Key& o) const { return due != o.due ? due < o.due : seq < o.seq; }
+    };
+    struct Item {
+        QString label;
+        Work work;
+    };
+    void submit(const QString& label, TimePoint due, Work work);
+
+    TimePoint now_{};
+    QDateTime wallStart_;
+    std::uint64_t seq_ = 0;
+    std::map<Key, Item> items_;
+    QString current_;
+    std::shared_ptr<Queue> main_;
+    std::vector<QueueInfo> queues_;
+    std::vector<std::weak_ptr<QueueTimer>> timers_;
+};
+
+}  // namespace nmt::platform

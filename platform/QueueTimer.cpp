@@ -1,0 +1,109 @@
+#include "platform/QueueTimer.h"
+
+namespace nmt::platform {
+
+QueueTimer::QueueTimer(std::weak_ptr<Queue> queue, const Clock& clock)
+    : queue_(std::move(queue)), clock_(clock) {}
+
+void QueueTimer::schedule(TimePoint deadline, Duration interval, Duration leeway) {
+    std::unique_lock lock(mutex_);
+    if (settings_.cancelled) {
+        return;
+    }
+    settings_.deadline = deadline;
+    settings_.interval = interval;
+    settings_.leeway = leeway;
+    due_ = deadline;
+    scheduled_ = true;
+    const auto generation = ++generation_;
+    const bool armNow = settings_.resumed;
+    lock.unlock();
+    if (armNow) {
+        arm(generation, deadline);
+    }
+}
+
+void QueueTimer::setEventHandler(Work handler) {
+    std::lock_guard lock(mutex_);
+    handler_ = std::move(handler);
+}
+
+void QueueTimer::resume() {
+    std::unique_lock lock(mutex_);
+    if (settings_.cancelled || settings_.resumed) {
+        return;
+    }
+    settings_.resumed = true;
+    if (!scheduled_) {
+        return;
+    }
+    const auto generation = generation_;
+    const auto due = due_;
+    lock.unlock();
+    arm(generation, due);
+}
+
+void QueueTimer::cancel() {
+    std::lock_guard lock(mutex_);
+    settings_.cancelled = true;
+    handler_ = nullptr;
+    ++generation_;
+}
+
+QueueTimer::Settings QueueTimer::settings() const {
+    std::lock_guard lock(mutex_);
+    return settings_;
+}
+
+void QueueTimer::arm(std::uint64_t generation, TimePoint due) {
+    auto queue = queue_.lock();
+    if (!queue) {
+        return;
+    }
+    const auto delay =
+        std::max(Duration::zero(), std::chrono::duration_cast<Duration>(due - clock_.now()));
+    queue->asyncAfter(delay, [weak = weak_from_this(), generation] {
+        if (auto self = weak.lock()) {
+            self->fire(generation);
+        }
+    });
+}
+
+void QueueTimer::fire(std::uint64_t generation) {
+    Work handler;
+    {
+        std::lock_guard lock(mutex_);
+        if (generation != generation_) {
+            return;
+        }
+        // Ticks that came due while this event waited for the queue merge into it.
+        const auto interval = settings_.interval;
+        const auto now = clock_.now();
+        if (interval > Duration::zero() && due_ + interval <= now) {
+            due_ += ((now - due_) / interval) * interval;
+        }
+        handler = handler_;
+    }
+    if (handler) {
+        handler();
+    }
+
+    std::unique_lock lock(mutex_);
+    if (generation != generation_ || settings_.interval <= Duration::zero()) {
+        return;
+    }
+    const auto now = clock_.now();
+    const auto interval = settings_.interval;
+    if (due_ + interval <= now) {
+        // Ticks came due while the handler ran: one event for all of them, then back on the
+        // original schedule.
+        due_ += ((now - due_) / interval) * interval;
+    } else {
+        due_ += interval;
+    }
+    const auto due = due_;
+    lock.unlock();
+    arm(generation, due);
+}
+
+}  // namespace nmt::platform

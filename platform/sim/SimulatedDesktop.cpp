@@ -1,0 +1,384 @@
+#include "platform/sim/SimulatedDesktop.h"
+
+namespace nmt::sim {
+
+using namespace platform;
+
+namespace {
+
+constexpr std::uint32_t applicationIndex = 0xFFFFFFFFu;
+constexpr std::int32_t errAEEventNotPermitted = -1743;
+constexpr std::int32_t errAEDescNotFound = -1701;
+
+AXElement elementFor(std::int32_t pid, std::uint32_t index) {
+    return {(std::uint64_t(std::uint32_t(pid)) << 32) | index};
+}
+std::int32_t pidOf(AXElement e) {
+    return std::int32_t(std::uint32_t(e.id >> 32));
+}
+std::uint32_t indexOf(AXElement e) {
+    return std::uint32_t(e.id & 0xFFFFFFFFu);
+}
+
+const Client* findClient(const Desktop& d, std::int32_t pid) {
+    for (const auto& client : d.clients) {
+        if (client.pid == pid) {
+            return &client;
+        }
+    }
+    return nullptr;
+}
+
+const Window* findWindow(const Desktop& d, AXElement e) {
+    const Client* client = findClient(d, pidOf(e));
+    const auto index = indexOf(e);
+    if (!client || index == applicationIndex || index >= client->windows.size()) {
+        return nullptr;
+    }
+    return &client->windows[index];
+}
+
+std::vector<const Client*> clientsWithBundle(const Desktop& d, const QString& bundleIdentifier) {
+    std::vector<const Client*> result;
+    for (const auto& client : d.clients) {
+        if (client.bundleIdentifier == bundleIdentifier) {
+            result.push_back(&client);
+        }
+    }
+    return result;
+}
+
+class SimulatedScript final : public AppleScript {
+public:
+    explicit SimulatedScript(AppleScriptOutcome outcome) : outcome_(std::move(outcome)) {}
+    AppleScriptOutcome executeAndReturnError() override { return outcome_; }
+
+private:
+    AppleScriptOutcome outcome_;
+};
+
+}  // namespace
+
+SimulatedDesktop::SimulatedDesktop(Desktop desktop)
+    : fixed_(std::move(desktop)), usesFixed_(true) {}
+
+SimulatedDesktop::SimulatedDesktop(Provider provider) : provider_(std::move(provider)) {}
+
+void SimulatedDesktop::setDesktop(Desktop desktop) {
+    std::lock_guard lock(mutex_);
+    fixed_ = std::move(desktop);
+    usesFixed_ = true;
+}
+
+Desktop SimulatedDesktop::desktop() const {
+    {
+        std::lock_guard lock(mutex_);
+        if (usesFixed_) {
+            return fixed_;
+        }
+    }
+    return provider_ ? provider_() : Desktop{};
+}
+
+std::vector<Event> SimulatedDesktop::events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+}
+
+void SimulatedDesktop::clearEvents() {
+    std::lock_guard lock(mutex_);
+    events_.clear();
+}
+
+void SimulatedDesktop::setEventSink(std::function<void(const Event&)> sink) {
+    std::lock_guard lock(mutex_);
+    sink_ = std::move(sink);
+}
+
+std::vector<QString> SimulatedDesktop::scriptSources() const {
+    std::lock_guard lock(mutex_);
+    return scriptSources_;
+}
+
+std::size_t SimulatedDesktop::liveDescriptorCount() const {
+    std::lock_guard lock(mutex_);
+    return liveDescriptors_.size();
+}
+
+void SimulatedDesktop::record(Event e) {
+    std::function<void(const Event&)> sink;
+    {
+        std::lock_guard lock(mutex_);
+        events_.push_back(e);
+        sink = sink_;
+    }
+    if (sink) {
+        sink(e);
+    }
+}
+
+void SimulatedDesktop::simulateWake() {
+    std::vector<std::function<void()>> observers;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [token, observer] : wakeObservers_) {
+            observers.push_back(observer);
+        }
+    }
+    for (const auto& observer : observers) {
+        observer();
+    }
+}
+
+// Accessibility
+
+bool SimulatedDesktop::isProcessTrusted() {
+    return desktop().axTrusted;
+}
+
+AXElement SimulatedDesktop::createApplication(std::int32_t pid) {
+    return elementFor(pid, applicationIndex);
+}
+
+AXCopyResult SimulatedDesktop::copyAttributeValue(AXElement element, const QString& attribute) {
+    const Desktop d = desktop();
+    if (!d.axTrusted) {
+        return {ax_error::apiDisabled, std::nullopt};
+    }
+    const Client* client = findClient(d, pidOf(element));
+    if (!client) {
+        return {ax_error::cannotComplete, std::nullopt};
+    }
+    if (indexOf(element) == applicationIndex) {
+        if (attribute != QLatin1String("AXWindows")) {
+            return {ax_error::attributeUnsupported, std::nullopt};
+        }
+        if (client->axWindowsOverride) {
+            return *client->axWindowsOverride;
+        }
+        std::vector<AXElement> windows;
+        for (std::uint32_t i = 0; i < client->windows.size(); ++i) {
+            windows.push_back(elementFor(client->pid, i));
+        }
+        return {ax_error::success, AXValue(std::move(windows))};
+    }
+
+    const Window* window = findWindow(d, element);
+    if (!window) {
+        return {ax_error::invalidUIElement, std::nullopt};
+    }
+    if (auto it = window->axOverrides.find(attribute); it != window->axOverrides.end()) {
+        return it->second;
+    }
+    if (attribute == QLatin1String("AXTitle")) {
+        if (!window->title) {
+            return {ax_error::noValue, std::nullopt};
+        }
+        return {ax_error::success, AXValue(*window->title)};
+    }
+    if (attribute == QLatin1String("AXSubrole")) {
+        return {ax_error::success, AXValue(window->subrole)};
+    }
+    if (attribute == QLatin1String("AXSize")) {
+        return {ax_error::success,
+                AXValue(AXValueBox{axValueTypeSize, window->width, window->height})};
+    }
+    if (attribute == QLatin1String("AXMinimized")) {
+        return {ax_error::success, AXValue(window->minimized)};
+    }
+    if (attribute == QLatin1String("AXRole")) {
+        return {ax_error::success, AXValue(QStringLiteral("AXWindow"))};
+    }
+    return {ax_error::attributeUnsupported, std::nullopt};
+}
+
+AXPidResult SimulatedDesktop::getPid(AXElement element) {
+    const Desktop d = desktop();
+    const Client* client = findClient(d, pidOf(element));
+    if (!client) {
+        return {ax_error::invalidUIElement, 0};
+    }
+    if (const Window* window = findWindow(d, element); window && window->ownerPid) {
+        return {ax_error::success, *window->ownerPid};
+    }
+    return {ax_error::success, client->pid};
+}
+
+std::int32_t SimulatedDesktop::performAction(AXElement element, const QString& action) {
+    const Desktop d = desktop();
+    if (!d.axTrusted) {
+        return ax_error::apiDisabled;
+    }
+    const Window* window = findWindow(d, element);
+    if (!window) {
+        return ax_error::invalidUIElement;
+    }
+    if (action != QLatin1String("AXRaise")) {
+        return ax_error::failure;
+    }
+    record(event::WindowRaised{pidOf(element), int(indexOf(element)),
+                               window->title.value_or(QString())});
+    return ax_error::success;
+}
+
+std::int32_t SimulatedDesktop::ownPid() {
+    return desktop().ownPid;
+}
+
+// Apple Events and AppleScript
+
+system_events::Answer SimulatedDesktop::systemEventsAnswer(const Desktop& d) {
+    if (d.systemEvents) {
+        return *d.systemEvents;
+    }
+    if (d.automationAnswer != 0) {
+        return system_events::Error{
+            {{appleScriptErrorNumberKey, PropertyValue{std::int64_t(errAEEventNotPermitted)}}}};
+    }
+    // System Events finds the first process with the client's name.
+    const auto clients = clientsWithBundle(d, defaultClientBundleIdentifier);
+    if (clients.empty()) {
+        return system_events::Output{std::nullopt};
+    }
+    QString text;
+    for (const auto& window : clients.front()->windows) {
+        if (window.title && window.nameReadableBySystemEvents) {
+            text += *window.title + QLatin1Char('\n');
+        }
+    }
+    return system_events::Output{text};
+}
+
+std::unique_ptr<AppleScript> SimulatedDesktop::createScript(const QString& source) {
+    {
+        std::lock_guard lock(mutex_);
+        scriptSources_.push_back(source);
+    }
+    const auto answer = systemEventsAnswer(desktop());
+    if (std::holds_alternative<system_events::CannotCreateScript>(answer)) {
+        return nullptr;
+    }
+    if (auto* error = std::get_if<system_events::Error>(&answer)) {
+        return std::make_unique<SimulatedScript>(AppleScriptError{error->info});
+    }
+    return std::make_unique<SimulatedScript>(
+        AppleScriptResult{std::get<system_events::Output>(answer).text});
+}
+
+AECreateResult SimulatedDesktop::createDesc(std::uint32_t, const QByteArray&) {
+    const auto error = desktop().createDescError;
+    if (error != 0) {
+        return {error, std::nullopt};
+    }
+    std::lock_guard lock(mutex_);
+    const auto id = nextDescriptor_++;
+    liveDescriptors_.insert(id);
+    return {0, AEDesc{id}};
+}
+
+std::int32_t SimulatedDesktop::disposeDesc(AEDesc desc) {
+    std::lock_guard lock(mutex_);
+    return liveDescriptors_.erase(desc.id) ? 0 : errAEDescNotFound;
+}
+
+std::int32_t SimulatedDesktop::determinePermissionToAutomateTarget(AEDesc, std::uint32_t,
+                                                                   std::uint32_t, bool askUser) {
+    record(event::PermissionAsked{askUser});
+    return desktop().automationAnswer;
+}
+
+std::optional<AEDesc> SimulatedDesktop::descriptorWithBundleIdentifier(const QString&) {
+    if (!desktop().bundleDescriptorAvailable) {
+        return std::nullopt;
+    }
+    // Owned by the platform object, never disposed by the caller.
+    return AEDesc{0};
+}
+
+// Window server
+
+WindowServerAnswer SimulatedDesktop::windowServerAnswer(const Desktop& d) {
+    if (d.windowServer) {
+        return *d.windowServer;
+    }
+    PropertyList windows;
+    for (const auto& client : d.clients) {
+        for (const auto& window : client.windows) {
+            if (!window.inWindowServerList) {
+                continue;
+            }
+            if (window.windowServerEntry) {
+                windows.push_back(PropertyValue{*window.windowServerEntry});
+                continue;
+            }
+            PropertyDict bounds{{QStringLiteral("X"), PropertyValue{0.0}},
+                                {QStringLiteral("Y"), PropertyValue{0.0}},
+                                {QStringLiteral("Width"), PropertyValue{window.width}},
+                                {QStringLiteral("Height"), PropertyValue{window.height}}};
+            PropertyDict entry{{window_key::ownerPid, PropertyValue{std::int64_t(client.pid)}},
+                               {window_key::layer, PropertyValue{window.layer}},
+                               {window_key::bounds, PropertyValue{std::move(bounds)}}};
+            windows.push_back(PropertyValue{std::move(entry)});
+        }
+    }
+    return PropertyValue{std::move(windows)};
+}
+
+std::optional<PropertyValue> SimulatedDesktop::copyWindowInfo(std::uint32_t, std::uint32_t) {
+    const auto answer = windowServerAnswer(desktop());
+    if (auto* value = std::get_if<PropertyValue>(&answer)) {
+        return *value;
+    }
+    return std::nullopt;
+}
+
+// Applications and workspace
+
+std::vector<RunningApplication> SimulatedDesktop::runningApplications(
+    const QString& bundleIdentifier) {
+    std::vector<RunningApplication> result;
+    const Desktop d = desktop();
+    for (const Client* client : clientsWithBundle(d, bundleIdentifier)) {
+        result.push_back({client->pid});
+    }
+    return result;
+}
+
+std::optional<RunningApplication> SimulatedDesktop::runningApplication(std::int32_t pid) {
+    const Desktop d = desktop();
+    if (findClient(d, pid)) {
+        return RunningApplication{pid};
+    }
+    return std::nullopt;
+}
+
+bool SimulatedDesktop::activate(const RunningApplication& app, unsigned options) {
+    if (!runningApplication(app.processIdentifier)) {
+        return false;
+    }
+    record(event::AppActivated{app.processIdentifier, options});
+    return true;
+}
+
+void SimulatedDesktop::activateSelfIgnoringOtherApps() {
+    record(event::SelfActivated{});
+}
+
+bool SimulatedDesktop::openURL(const QUrl& url) {
+    record(event::UrlOpened{url});
+    return true;
+}
+
+WakeObserverToken SimulatedDesktop::addWakeObserver(std::function<void()> onWake) {
+    std::lock_guard lock(mutex_);
+    const auto token = nextToken_++;
+    wakeObservers_.emplace(token, std::move(onWake));
+    return token;
+}
+
+void SimulatedDesktop::removeWakeObserver(WakeObserverToken token) {
+    std::lock_guard lock(mutex_);
+    wakeObservers_.erase(token);
+}
+
+}  // namespace nmt::sim

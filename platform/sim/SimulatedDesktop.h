@@ -1,0 +1,125 @@
+#pragma once
+
+// The macOS-only services (Accessibility, System Events and Apple Events, the window server, the
+// running client and its activation) played from a Desktop value. Tests give it a value; the
+// application gives it a provider that reads a document on every call.
+
+#include "platform/AppleEvents.h"
+#include "platform/WindowList.h"
+#include "platform/Workspace.h"
+#include "platform/sim/Desktop.h"
+
+#include <functional>
+#include <mutex>
+#include <set>
+#include <variant>
+#include <vector>
+
+namespace nmt::sim {
+
+namespace event {
+struct SelfActivated {
+    bool operator==(const SelfActivated&) const = default;
+};
+struct AppActivated {
+    std::int32_t pid;
+    unsigned options;
+    bool operator==(const AppActivated&) const = default;
+};
+struct WindowRaised {
+    std::int32_t pid;
+    int windowIndex;
+    QString title;
+    bool operator==(const WindowRaised&) const = default;
+};
+struct PermissionAsked {
+    bool askUser;
+    bool operator==(const PermissionAsked&) const = default;
+};
+struct UrlOpened {
+    QUrl url;
+    bool operator==(const UrlOpened&) const = default;
+};
+}  // namespace event
+using Event = std::variant<event::SelfActivated, event::AppActivated, event::WindowRaised,
+                           event::PermissionAsked, event::UrlOpened>;
+
+class SimulatedDesktop final : public platform::AccessibilityPort,
+                               public platform::AppleEventsPort,
+                               public platform::WindowListPort,
+                               public platform::WorkspacePort {
+public:
+    using Provider = std::function<Desktop()>;
+
+    explicit SimulatedDesktop(Desktop desktop = {});
+    explicit SimulatedDesktop(Provider provider);
+
+    void setDesktop(Desktop desktop);
+    Desktop desktop() const;
+
+    std::vector<Event> events() const;
+    void clearEvents();
+    // Called for every recorded event, on the thread that caused it.
+    void setEventSink(std::function<void(const Event&)> sink);
+    // The source of every script created, oldest first.
+    std::vector<QString> scriptSources() const;
+    // Descriptors made by createDesc and not yet disposed.
+    std::size_t liveDescriptorCount() const;
+    // Delivers a system wake to every observer.
+    void simulateWake();
+
+    // Accessibility
+    bool isProcessTrusted() override;
+    platform::AXElement createApplication(std::int32_t pid) override;
+    platform::AXCopyResult copyAttributeValue(platform::AXElement element,
+                                              const QString& attribute) override;
+    platform::AXPidResult getPid(platform::AXElement element) override;
+    std::int32_t performAction(platform::AXElement element, const QString& action) override;
+    std::int32_t ownPid() override;
+
+    // Apple Events and AppleScript
+    std::unique_ptr<platform::AppleScript> createScript(const QString& source) override;
+    platform::AECreateResult createDesc(std::uint32_t descriptorType,
+                                        const QByteArray& data) override;
+    std::int32_t disposeDesc(platform::AEDesc desc) override;
+    std::int32_t determinePermissionToAutomateTarget(platform::AEDesc target,
+                                                     std::uint32_t eventClass,
+                                                     std::uint32_t eventId, bool askUser) override;
+    std::optional<platform::AEDesc> descriptorWithBundleIdentifier(
+        const QString& bundleIdentifier) override;
+
+    // Window server
+    std::optional<platform::PropertyValue> copyWindowInfo(std::uint32_t options,
+                                                          std::uint32_t relativeToWindow) override;
+
+    // Applications and workspace
+    std::vector<platform::RunningApplication> runningApplications(
+        const QString& bundleIdentifier) override;
+    std::optional<platform::RunningApplication> runningApplication(std::int32_t pid) override;
+    bool activate(const platform::RunningApplication& app, unsigned options) override;
+    void activateSelfIgnoringOtherApps() override;
+    bool openURL(const QUrl& url) override;
+    platform::WakeObserverToken addWakeObserver(std::function<void()> onWake) override;
+    void removeWakeObserver(platform::WakeObserverToken token) override;
+
+    // The derived answers, also used by the document reader's users.
+    static system_events::Answer systemEventsAnswer(const Desktop& desktop);
+    static WindowServerAnswer windowServerAnswer(const Desktop& desktop);
+
+private:
+    void record(Event e);
+
+    Provider provider_;
+    mutable std::mutex mutex_;
+    Desktop fixed_;  // used when no provider was given
+    bool usesFixed_ = false;
+    std::vector<Event> events_;
+    std::function<void(const Event&)> sink_;
+    std::vector<QString> scriptSources_;
+    std::set<std::uint64_t> liveDescriptors_;
+    std::uint64_t nextDescriptor_ = 1;
+    std::map<platform::WakeObserverToken, std::function<void()>> wakeObservers_;
+    platform::WakeObserverToken nextToken_ = 1;
+};
+
+}  // namespace nmt::sim

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "debuglog/DebugCollector.h"
+#include "platform/WindowList.h"
+#include "platform/Workspace.h"
+
+namespace nmt {
+
+// The smallest window-server bounds taken for a hidden session, in points (inclusive).
+inline constexpr double hiddenSessionMinWidth = 1400;
+inline constexpr double hiddenSessionMinHeight = 800;
+
+// Large ordinary windows of every running client instance in the window-server list.
+int countLargeHiddenWindows(platform::WorkspacePort& workspace,
+                            platform::WindowListPort& windowList, DebugCollector* collector);
+
+}  // namespace nmt

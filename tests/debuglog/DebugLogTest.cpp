@@ -1,0 +1,85 @@
+#include "debuglog/DebugLog.h"
+
+#include "platform/ManualDispatcher.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace nmt {
+namespace {
+
+QStringList numbered(const QString& prefix, int count) {
+    QStringList lines;
+    for (int i = 0; i < count; ++i) {
+        lines.append(prefix + QString::number(i));
+    }
+    return lines;
+}
+
+QStringList contents(platform::ManualDispatcher& dispatch, DebugLog& log) {
+    QStringList result;
+    log.readLines(dispatch.mainQueue(), [&](QStringList lines) { result = std::move(lines); });
+    dispatch.runUntilIdle();
+    return result;
+}
+
+TEST(DebugLog, KeepsTheNewestLines) {
+    struct Case {
+        const char* name;
+        std::vector<int> batches;
+        int kept;
+        QString first;
+    };
+    const Case cases[] = {
+        {"under the limit", {10, 5}, 15, "b0-0"},
+        {"1990 then 25 drops the oldest 15", {1990, 25}, 2000, "b0-15"},
+        {"one batch over the limit keeps its tail", {2500}, 2000, "b0-500"},
+        {"exactly the limit", {2000}, 2000, "b0-0"},
+    };
+    for (const auto& c : cases) {
+        platform::ManualDispatcher dispatch;
+        auto log = DebugLog::create(dispatch, 2000, "/tmp/unused.log");
+        QStringList all;
+        for (std::size_t i = 0; i < c.batches.size(); ++i) {
+            const auto batch = numbered(QString("b%1-").arg(i), c.batches[i]);
+            all += batch;
+            log->append(batch);
+        }
+        const auto lines = contents(dispatch, *log);
+        EXPECT_EQ(lines.size(), c.kept) << c.name;
+        EXPECT_EQ(lines.front(), c.first) << c.name;
+        EXPECT_EQ(lines, all.mid(all.size() - c.kept)) << c.name;
+    }
+}
+
+TEST(DebugLog, EmptyBatchSubmitsNothing) {
+    platform::ManualDispatcher dispatch;
+    auto log = DebugLog::create(dispatch, 2000, DebugLog::defaultPath());
+    log->append({});
+    EXPECT_EQ(dispatch.pendingCount(), 0u);
+}
+
+TEST(DebugLog, AppendsRunOnTheLogQueueAndKeepTheLogAlive) {
+    platform::ManualDispatcher dispatch;
+    auto log = DebugLog::create(dispatch, 3, DebugLog::defaultPath());
+    ASSERT_EQ(dispatch.createdQueues().size(), 1u);
+    EXPECT_EQ(dispatch.createdQueues()[0].label, "com.norvane.mactoolkit.debug-log");
+    EXPECT_EQ(dispatch.createdQueues()[0].qos, platform::QualityOfService::unspecified);
+
+    std::weak_ptr<DebugLog> weak = log;
+    log->append({"a"});
+    log.reset();
+    EXPECT_FALSE(weak.expired());  // the pending append holds it
+    dispatch.runUntilIdle();
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST(DebugLog, DefaultLocationUnderHome) {
+    EXPECT_EQ(DebugLog::defaultDirectory(), QDir::homePath() + "/.cache/norvane_session_tracker");
+    EXPECT_EQ(DebugLog::defaultPath(),
+              QDir::homePath() + "/.cache/norvane_session_tracker/debug.log");
+}
+
+}  // namespace
+}  // namespace nmt

@@ -1,0 +1,181 @@
+#include "platform/ManualDispatcher.h"
+#include "platform/QueueTimer.h"
+#include "platform/ThreadDispatcher.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace nmt::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ManualDispatcher, RunsByDueTimeThenSubmissionOrder) {
+    ManualDispatcher d;
+    auto q = d.makeSerialQueue("q", QualityOfService::utility);
+    std::vector<std::string> order;
+    q->asyncAfter(2s, [&] { order.push_back("late"); });
+    q->async([&] { order.push_back("first"); });
+    d.mainQueue()->async([&] {
+        order.push_back("main");
+        EXPECT_TRUE(d.onMainQueue());
+    });
+    q->asyncAfter(1s, [&] {
+        order.push_back("soon");
+        EXPECT_EQ(d.currentQueueLabel(), "q");
+    });
+    d.advance(1500ms);
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "main", "soon"}));
+    d.advance(500ms);
+    EXPECT_EQ(order.back(), "late");
+    EXPECT_EQ(d.wallNow(), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 7), Qt::UTC));
+}
+
+struct Tick {
+    TimePoint at;
+};
+
+TEST(QueueTimer, TicksOnScheduleAndCoalescesWhileBusy) {
+    ManualDispatcher d;
+    auto q = d.makeSerialQueue("timer", QualityOfService::utility);
+    auto timer = q->makeTimer();
+    const auto start = d.now();
+    std::vector<Duration> ticks;
+    Duration busyFor = 0s;
+    timer->setEventHandler([&] {
+        ticks.push_back(d.now() - start);
+        d.elapse(std::exchange(busyFor, 0s));
+    });
+    timer->schedule(d.now(), 5s, 200ms);
+    timer->resume();
+
+    d.advance(10s);
+    EXPECT_EQ(ticks, (std::vector<Duration>{0s, 5s, 10s}));
+
+    // A handler that blocks for 12 s misses two ticks: they arrive as one event, then the
+    // schedule goes on as before.
+    ticks.clear();
+    busyFor = 12s;
+    d.advance(5s);   // tick at 15 s runs until 27 s
+    d.advance(10s);  // the clock stood at 27 s, so this runs to 37 s
+    EXPECT_EQ(ticks, (std::vector<Duration>{15s, 27s, 30s, 35s}));
+
+    // Work that keeps the queue busy past a tick delays it; the ticks that came due merge.
+    ticks.clear();
+    q->asyncAfter(1s, [&] { d.elapse(11s); });  // busy from 38 s to 49 s
+    d.advance(15s);                             // to 52 s
+    EXPECT_EQ(ticks, (std::vector<Duration>{49s, 50s}));
+
+    timer->cancel();
+    ticks.clear();
+    d.advance(20s);
+    EXPECT_TRUE(ticks.empty());
+}
+
+TEST(QueueTimer, RescheduleAndCancelFromTheHandler) {
+    ManualDispatcher d;
+    auto q = d.makeSerialQueue("timer", QualityOfService::utility);
+    auto timer = q->makeTimer();
+    int fired = 0;
+    timer->setEventHandler([&] {
+        if (++fired == 2) {
+            timer->cancel();
+        }
+    });
+    timer->schedule(d.now() + 2s, 2s, 500ms);
+    d.advance(10s);
+    EXPECT_EQ(fired, 0);  // not resumed
+    timer->resume();
+    d.advance(1s);
+    EXPECT_EQ(fired, 1);  // the deadline had passed
+    d.advance(10s);
+    EXPECT_EQ(fired, 2);
+}
+
+TEST(QueueTimer, DestroyedQueueStopsTheTimer) {
+    ManualDispatcher d;
+    auto q = d.makeSerialQueue("timer", QualityOfService::utility);
+    auto timer = q->makeTimer();
+    int fired = 0;
+    timer->setEventHandler([&] { ++fired; });
+    timer->schedule(d.now(), 1s, 0s);
+    timer->resume();
+    d.advance(1500ms);
+    EXPECT_EQ(fired, 2);
+    q.reset();
+    d.advance(5s);
+    EXPECT_EQ(fired, 3);  // the tick already submitted still runs; none is armed after it
+}
+
+// Real threads: a serial queue runs in order off the main thread and hands results to the main
+// thread through the Qt event loop.
+TEST(ThreadDispatcher, SerialQueueAndMainQueue) {
+    ThreadDispatcher d;
+    auto q = d.makeSerialQueue("com.norvane.test", QualityOfService::utility);
+    std::vector<int> seen;  // only touched on the main thread
+    const auto mainThread = QThread::currentThread();
+    std::atomic<bool> offMain{true};
+    for (int i = 0; i < 100; ++i) {
+        q->async([&, i] {
+            if (QThread::currentThread() == mainThread) {
+                offMain = false;
+            }
+            d.mainQueue()->async([&, i] {
+                EXPECT_EQ(QThread::currentThread(), mainThread);
+                seen.push_back(i);
+            });
+        });
+    }
+    const auto deadline = SteadyClock::now() + 10s;
+    while (seen.size() < 100 && SteadyClock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ASSERT_EQ(seen.size(), 100u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_TRUE(offMain);
+}
+
+TEST(ThreadDispatcher, TimerTicksAndStopsOnCancel) {
+    ThreadDispatcher d;
+    auto q = d.makeSerialQueue("com.norvane.timer", QualityOfService::utility);
+    auto timer = q->makeTimer();
+    std::atomic<int> fired{0};
+    timer->setEventHandler([&] { ++fired; });
+    timer->schedule(d.now(), 10ms, 1ms);
+    timer->resume();
+    const auto deadline = SteadyClock::now() + 10s;
+    while (fired < 3 && SteadyClock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    timer->cancel();
+    // Let a tick that was already running finish, then nothing more comes.
+    std::atomic<bool> drained{false};
+    q->async([&] { drained = true; });
+    while (!drained) {
+        std::this_thread::sleep_for(1ms);
+    }
+    const int after = fired;
+    std::this_thread::sleep_for(50ms);
+    EXPECT_GE(after, 3);
+    EXPECT_EQ(fired, after);
+}
+
+TEST(ThreadDispatcher, DelayedWorkOnTheMainQueue) {
+    ThreadDispatcher d;
+    bool ran = false;
+    const auto start = SteadyClock::now();
+    d.mainQueue()->asyncAfter(30ms, [&] { ran = true; });
+    while (!ran && SteadyClock::now() - start < 5s) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    EXPECT_TRUE(ran);
+    EXPECT_GE(SteadyClock::now() - start, 30ms);
+}
+
+}  // namespace
+}  // namespace nmt::platform
