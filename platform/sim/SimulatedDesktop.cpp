@@ -311,14 +311,16 @@ WindowServerAnswer SimulatedDesktop::windowServerAnswer(const Desktop& d) {
                 windows.push_back(PropertyValue{*window.windowServerEntry});
                 continue;
             }
-            PropertyDict bounds{{QStringLiteral("X"), PropertyValue{0.0}},
-                                {QStringLiteral("Y"), PropertyValue{0.0}},
-                                {QStringLiteral("Width"), PropertyValue{window.width}},
-                                {QStringLiteral("Height"), PropertyValue{window.height}}};
-            PropertyDict entry{{window_key::ownerPid, PropertyValue{std::int64_t(client.pid)}},
-                               {window_key::layer, PropertyValue{window.layer}},
-                               {window_key::bounds, PropertyValue{std::move(bounds)}}};
-            windows.push_back(PropertyValue{std::move(entry)});
+            PropertyDict bounds;
+            bounds[QStringLiteral("X")].value = 0.0;
+            bounds[QStringLiteral("Y")].value = 0.0;
+            bounds[window_key::width].value = window.width;
+            bounds[window_key::height].value = window.height;
+            PropertyDict entry;
+            entry[window_key::ownerPid].value = std::int64_t(client.pid);
+            entry[window_key::layer].value = window.layer;
+            entry[window_key::bounds].value = std::move(bounds);
+            windows.emplace_back().value = std::move(entry);
         }
     }
     return PropertyValue{std::move(windows)};
