@@ -1,0 +1,45 @@
+#pragma once
+
+// Finding the reports the diagnostics leave on the Desktop, opening them and moving them to the
+// Trash. All on the main thread, synchronously, nothing cached.
+
+#include "diagnostics/ReportEntry.h"
+#include "platform/Processes.h"
+#include "platform/Workspace.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+#include <vector>
+
+namespace nmt {
+
+inline constexpr int recentReportsLimit = 20;
+
+// The home folder's "Desktop".
+QString reportsDirectory(platform::FilesPort& files);
+
+// The newest report of one diagnostic; on equal dates the one listed first.
+std::optional<QUrl> latestReport(platform::FilesPort& files, ScriptCatalog script,
+                                 const QString& directory);
+
+// Up to `limit` reports of all diagnostics, newest first, equal dates in listing order.
+std::vector<QUrl> listRecentReports(platform::FilesPort& files, int limit,
+                                    const QString& directory);
+
+// The same listing as entries, each date read once.
+std::vector<ReportEntry> recentReportEntries(platform::FilesPort& files, int limit,
+                                             const QString& directory);
+
+// The table's list: the 20 newest reports on the Desktop in the table's order.
+std::vector<ReportEntry> refreshedRecentReports(platform::FilesPort& files,
+                                                const ReportSortOrder& order);
+
+void openReport(platform::WorkspacePort& workspace, const QUrl& url);
+void openLatestReport(platform::FilesPort& files, platform::WorkspacePort& workspace,
+                      ScriptCatalog script);
+// Moves the file to the Trash; false when it was not moved. The caller refreshes its list.
+bool trashReport(platform::FilesPort& files, const QUrl& url);
+
+}  // namespace nmt

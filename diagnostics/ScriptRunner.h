@@ -1,0 +1,59 @@
+#pragma once
+
+// Runs one diagnostic script at a time as a child process, streams its combined output into
+// logBuffer, lets the user cancel it, and records how the run ended. Owned by a shared_ptr;
+// output and exit work holds it weakly.
+
+#include "diagnostics/RunState.h"
+#include "diagnostics/ScriptCatalog.h"
+#include "platform/Dispatch.h"
+#include "platform/Processes.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace nmt {
+
+class ScriptRunner : public QObject, public std::enable_shared_from_this<ScriptRunner> {
+    Q_OBJECT
+
+public:
+    struct Ports {
+        platform::ProcessesPort& processes;
+        platform::FilesPort& files;
+        platform::Dispatcher& dispatch;
+    };
+
+    static std::shared_ptr<ScriptRunner> create(Ports ports, QString scriptDirectory);
+    // Terminates a running child; publishes nothing.
+    ~ScriptRunner() override;
+
+    // Main thread. Every outcome lands in state().
+    void run(ScriptCatalog script, const QStringList& arguments);
+    // Main thread. Asks a running child to terminate; changes nothing by itself.
+    void cancel();
+
+    const RunState& state() const { return state_; }
+    const QString& logBuffer() const { return logBuffer_; }
+    const QString& scriptDirectory() const { return scriptDirectory_; }
+
+signals:
+    void stateChanged();
+    // logBuffer was cleared at a start.
+    void logBufferReset();
+    // `text` was added at the end of logBuffer.
+    void logBufferAppended(const QString& text);
+
+private:
+    ScriptRunner(Ports ports, QString scriptDirectory);
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    RunState state_;
+    QString logBuffer_;
+    const QString scriptDirectory_;
+};
+
+}  // namespace nmt

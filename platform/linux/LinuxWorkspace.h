@@ -1,0 +1,40 @@
+#pragma once
+
+// The workspace on Linux: running applications and their activation come from another port (the
+// simulated desktop), URLs open with the user's default application, and system wake comes from
+// the login manager.
+
+#include "platform/Workspace.h"
+
+#include <map>
+#include <mutex>
+
+namespace nmt::platform {
+
+class LinuxWorkspace final : public WorkspacePort {
+public:
+    // `applications` answers the running-application and activation calls.
+    explicit LinuxWorkspace(WorkspacePort& applications);
+    ~LinuxWorkspace() override;
+
+    std::vector<RunningApplication> runningApplications(const QString& bundleIdentifier) override;
+    std::optional<RunningApplication> runningApplication(std::int32_t pid) override;
+    bool activate(const RunningApplication& app, unsigned options) override;
+    void activateSelfIgnoringOtherApps() override;
+
+    bool openURL(const QUrl& url) override;
+
+    WakeObserverToken addWakeObserver(std::function<void()> onWake) override;
+    void removeWakeObserver(WakeObserverToken token) override;
+
+    // Delivers a wake to every observer.
+    void notifyWake();
+
+private:
+    WorkspacePort& applications_;
+    std::mutex mutex_;
+    std::map<WakeObserverToken, std::function<void()>> observers_;
+    WakeObserverToken nextToken_ = 1;
+};
+
+}  // namespace nmt::platform
