@@ -1,0 +1,34 @@
+#include "ui/Scenes.h"
+
+#include "ui/mainwindow/MainWindow.h"
+#include "ui/menubar/MenuBarItem.h"
+
+namespace nmt::ui {
+
+Scenes::Scenes(const UiEnvironment& env, Runners runners, QObject* parent)
+    : QObject(parent),
+      env_(env),
+      runners_(std::move(runners)),
+      menuBarItem_(std::make_unique<MenuBarItem>(env_, [this] { openMainWindow(); })) {}
+
+Scenes::~Scenes() {
+    delete window_.data();
+}
+
+void Scenes::showAtLaunch() {
+    openMainWindow();
+    menuBarItem_->show();
+}
+
+void Scenes::openMainWindow() {
+    if (!window_) {
+        window_ = new MainWindow(runners_.reach, runners_.monitor, runners_.traceRoute, env_);
+        window_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    window_->setWindowState((window_->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+}  // namespace nmt::ui

@@ -1,0 +1,48 @@
+#pragma once
+
+// The two ways the application shows itself: the main window, opened at launch and again from
+// the menu, and the menu-bar item, which stays for the application's lifetime.
+
+#include "diagnostics/ScriptRunner.h"
+#include "ui/UiEnvironment.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+namespace nmt::ui {
+
+class MainWindow;
+class MenuBarItem;
+
+struct Runners {
+    std::shared_ptr<ScriptRunner> reach;
+    std::shared_ptr<ScriptRunner> monitor;
+    std::shared_ptr<ScriptRunner> traceRoute;
+};
+
+class Scenes : public QObject {
+    Q_OBJECT
+
+public:
+    Scenes(const UiEnvironment& env, Runners runners, QObject* parent = nullptr);
+    ~Scenes() override;
+
+    // Opens the main window and shows the menu-bar item.
+    void showAtLaunch();
+    // Opens a main window, or brings the open one forward. A closed window is gone with all its
+    // state; the next one starts afresh with the same shared objects.
+    void openMainWindow();
+
+    MainWindow* mainWindow() const { return window_; }
+    MenuBarItem& menuBarItem() { return *menuBarItem_; }
+
+private:
+    const UiEnvironment env_;
+    const Runners runners_;
+    QPointer<MainWindow> window_;
+    std::unique_ptr<MenuBarItem> menuBarItem_;
+};
+
+}  // namespace nmt::ui

@@ -1,0 +1,28 @@
+#pragma once
+
+// What every view takes from the application besides its own arguments: the two pollers and the
+// ports behind focusing, reports and opening links.
+
+#include "permissions/PermissionsService.h"
+#include "platform/Dispatch.h"
+#include "platform/Processes.h"
+#include "platform/Workspace.h"
+#include "session/FocusSession.h"
+#include "session/SessionMonitor.h"
+
+#include <memory>
+
+namespace nmt::ui {
+
+struct UiEnvironment {
+    std::shared_ptr<SessionMonitor> sessionMonitor;
+    std::shared_ptr<PermissionsService> permissions;
+    FocusPorts focus;
+    platform::FilesPort& files;
+    // Opens reports, help articles and the settings page.
+    platform::WorkspacePort& workspace;
+    // Wall time of run starts and ends.
+    const platform::Clock& clock;
+};
+
+}  // namespace nmt::ui

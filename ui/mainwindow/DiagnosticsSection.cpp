@@ -1,0 +1,22 @@
+#include "ui/mainwindow/DiagnosticsSection.h"
+
+#include "ui/mainwindow/BrandLook.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace nmt::ui {
+
+DiagnosticsSection::DiagnosticsSection(platform::WorkspacePort& workspace, QWidget* parent)
+    : QWidget(parent) {
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(stackSpacing);
+    stack->addWidget(sectionHeading(QStringLiteral("Diagnostics")));
+    for (ScriptCatalog script : allScripts) {
+        rows_[std::size_t(script)] = new DiagnosticRow(script, workspace);
+        stack->addWidget(rows_[std::size_t(script)]);
+    }
+}
+
+}  // namespace nmt::ui

@@ -1,0 +1,194 @@
+#include "ui/mainwindow/MainWindow.h"
+
+#include "diagnostics/Reports.h"
+#include "ui/mainwindow/ActiveRunner.h"
+#include "ui/mainwindow/BrandLook.h"
+#include "ui/mainwindow/DiagnosticsSection.h"
+#include "ui/mainwindow/HeaderSection.h"
+#include "ui/mainwindow/OutputPanel.h"
+#include "ui/mainwindow/PermissionsPanel.h"
+#include "ui/mainwindow/RecentReportsSection.h"
+#include "ui/mainwindow/ReportSorting.h"
+#include "ui/mainwindow/SessionCard.h"
+#include "ui/mainwindow/VersionLine.h"
+
+#include <QVBoxLayout>
+
+namespace nmt::ui {
+namespace {
+
+constexpr int contentMinimumWidth = 600;
+constexpr int contentMinimumHeight = 400;
+
+}  // namespace
+
+MainWindow::MainWindow(std::shared_ptr<ScriptRunner> reachRunner,
+                       std::shared_ptr<ScriptRunner> monitorRunner,
+                       std::shared_ptr<ScriptRunner> traceRouteRunner, const UiEnvironment& env,
+                       QWidget* parent)
+    : QWidget(parent),
+      env_(env),
+      runners_{std::move(reachRunner), std::move(monitorRunner), std::move(traceRouteRunner)},
+      header_(new HeaderSection(env_, versionLine(applicationInfo()))),
+      permissionsPanel_(new PermissionsPanel(env_.workspace)),
+      diagnostics_(new DiagnosticsSection(env_.workspace)),
+      output_(new OutputPanel),
+      recentReports_(new RecentReportsSection) {
+    setWindowTitle(QStringLiteral("Norvane Mac Toolkit"));
+    setMinimumSize(contentMinimumWidth, contentMinimumHeight);
+
+    auto* content = new QVBoxLayout(this);
+    content->setContentsMargins(windowPadding, windowPadding, windowPadding, windowPadding);
+    content->setSpacing(sectionSpacing);
+    content->addWidget(header_);
+    content->addWidget(permissionsPanel_);
+    content->addWidget(diagnostics_);
+    content->addWidget(output_);
+    content->addWidget(recentReports_, 1);
+
+    // A window opened while a run is under way records no start for it.
+    for (std::size_t i = 0; i < runners_.size(); ++i) {
+        wasRunning_[i] = runners_[i]->state().isRunning();
+        connect(runners_[i].get(), &ScriptRunner::stateChanged, this, &MainWindow::scheduleRebuild);
+    }
+    connect(env_.sessionMonitor.get(), &SessionMonitor::statusChanged, this,
+            &MainWindow::scheduleRebuild);
+    connect(env_.permissions.get(), &PermissionsService::axTrustedChanged, this,
+            &MainWindow::scheduleRebuild);
+
+    for (ScriptCatalog script : allScripts) {
+        DiagnosticRow* row = diagnostics_->row(script);
+        connect(row, &DiagnosticRow::runRequested, this, &MainWindow::run);
+        connect(row, &DiagnosticRow::durationChosen, this, &MainWindow::chooseDuration);
+        connect(row, &DiagnosticRow::openLatestRequested, this,
+                [this](ScriptCatalog s) { openLatestReport(env_.files, env_.workspace, s); });
+    }
+    connect(output_, &OutputPanel::cancelRequested, this, &MainWindow::cancelActiveRun);
+    connect(recentReports_, &RecentReportsSection::openRequested, this,
+            [this](const QUrl& url) { openReport(env_.workspace, url); });
+    connect(recentReports_, &RecentReportsSection::trashRequested, this, &MainWindow::trash);
+    connect(recentReports_, &RecentReportsSection::sortRequested, this, &MainWindow::sortBy);
+
+    refreshTimer_.setInterval(refreshInterval);
+    refreshTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&refreshTimer_, &QTimer::timeout, this, &MainWindow::refreshRecentReports);
+
+    rebuild();
+}
+
+MainWindow::~MainWindow() = default;
+
+const std::shared_ptr<ScriptRunner>& MainWindow::runner(ScriptCatalog script) const {
+    return runners_[std::size_t(script)];
+}
+
+const std::shared_ptr<ScriptRunner>& MainWindow::activeRunner() const {
+    std::array<RunnerActivity, allScripts.size()> candidates;
+    for (std::size_t i = 0; i < runners_.size(); ++i) {
+        candidates[i] = {runners_[i]->state().isRunning(), state_.runTimes[i].lastStarted,
+                         state_.runTimes[i].lastCompleted};
+    }
+    return runners_[activeRunnerIndex(candidates)];
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shownBefore_) {
+        return;
+    }
+    shownBefore_ = true;
+    refreshRecentReports();
+    refreshTimer_.start();
+    rebuild();
+}
+
+void MainWindow::scheduleRebuild() {
+    if (rebuildPending_) {
+        return;
+    }
+    rebuildPending_ = true;
+    QMetaObject::invokeMethod(this, &MainWindow::rebuild, Qt::QueuedConnection);
+}
+
+void MainWindow::rebuild() {
+    // What this pass writes is shown by this pass.
+    rebuildPending_ = true;
+    reactToRunStates();
+
+    header_->sessionCard()->update(env_.sessionMonitor->status());
+    permissionsPanel_->setVisible(!env_.permissions->axTrusted());
+
+    const QString desktop = reportsDirectory(env_.files);
+    for (ScriptCatalog script : allScripts) {
+        diagnostics_->row(script)->update({
+            .running = runner(script)->state().isRunning(),
+            .reportExists = latestReport(env_.files, script, desktop).has_value(),
+            .duration = state_.monitorDuration,
+        });
+    }
+
+    const auto& active = activeRunner();
+    output_->follow(active);
+    output_->setCancelVisible(active->state().isRunning());
+
+    recentReports_->update(state_.recentReports, state_.reportSortOrder);
+    rebuildPending_ = false;
+}
+
+void MainWindow::reactToRunStates() {
+    bool ended = false;
+    for (std::size_t i = 0; i < runners_.size(); ++i) {
+        const bool running = runners_[i]->state().isRunning();
+        if (running == wasRunning_[i]) {
+            continue;
+        }
+        wasRunning_[i] = running;
+        auto& times = state_.runTimes[i];
+        (running ? times.lastStarted : times.lastCompleted) = env_.clock.wallNow();
+        ended = ended || !running;
+    }
+    // A report the script has just written shows at once.
+    if (ended) {
+        refreshRecentReports();
+    }
+}
+
+void MainWindow::refreshRecentReports() {
+    state_.recentReports = refreshedRecentReports(env_.files, state_.reportSortOrder);
+    scheduleRebuild();
+}
+
+void MainWindow::run(ScriptCatalog script) {
+    const auto& target = runner(script);
+    // A second press before the row was redrawn would be refused by the runner and leave its
+    // state saying "failed" while the first child still runs.
+    if (target->state().isRunning()) {
+        return;
+    }
+    const QStringList arguments = script == ScriptCatalog::networkMonitor
+                                      ? scriptArguments(state_.monitorDuration)
+                                      : QStringList();
+    target->run(script, arguments);
+}
+
+void MainWindow::chooseDuration(MonitorDuration duration) {
+    state_.monitorDuration = duration;
+    scheduleRebuild();
+}
+
+void MainWindow::sortBy(ReportSortKey::Key key) {
+    state_.reportSortOrder = afterHeaderClick(state_.reportSortOrder, key);
+    sortReports(state_.recentReports, state_.reportSortOrder);
+    scheduleRebuild();
+}
+
+void MainWindow::trash(const QUrl& url) {
+    trashReport(env_.files, url);
+    refreshRecentReports();
+}
+
+void MainWindow::cancelActiveRun() {
+    activeRunner()->cancel();
+}
+
+}  // namespace nmt::ui

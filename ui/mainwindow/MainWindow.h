@@ -1,0 +1,100 @@
+#pragma once
+
+// The application's one regular window: the header, the permissions panel while Accessibility is
+// missing, the diagnostics, the output of the followed runner and the recent reports.
+//
+// The window owns only its view state, which lives as long as the window. Its content follows
+// that state and the published properties of the shared objects; changes are gathered and shown
+// once per pass of the event loop.
+
+#include "diagnostics/ReportEntry.h"
+#include "diagnostics/ScriptRunner.h"
+#include "ui/UiEnvironment.h"
+
+#include <QDateTime>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace nmt::ui {
+
+class DiagnosticsSection;
+class HeaderSection;
+class OutputPanel;
+class PermissionsPanel;
+class RecentReportsSection;
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // The runners of Connector Reachability, Network Monitor and Trace Route, in this order.
+    MainWindow(std::shared_ptr<ScriptRunner> reachRunner,
+               std::shared_ptr<ScriptRunner> monitorRunner,
+               std::shared_ptr<ScriptRunner> traceRouteRunner, const UiEnvironment& env,
+               QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    struct RunTimes {
+        std::optional<QDateTime> lastStarted;
+        std::optional<QDateTime> lastCompleted;
+    };
+    struct State {
+        std::vector<ReportEntry> recentReports;
+        ReportSortOrder reportSortOrder = defaultReportSortOrder();
+        MonitorDuration monitorDuration = defaultMonitorDuration;
+        // By diagnostic, in catalogue order.
+        std::array<RunTimes, allScripts.size()> runTimes;
+    };
+    const State& state() const { return state_; }
+
+    // The runner the Output panel follows.
+    const std::shared_ptr<ScriptRunner>& activeRunner() const;
+    const std::shared_ptr<ScriptRunner>& runner(ScriptCatalog script) const;
+
+    // Shows every change made so far now instead of on the next pass of the event loop.
+    void rebuild();
+
+    HeaderSection* header() const { return header_; }
+    PermissionsPanel* permissionsPanel() const { return permissionsPanel_; }
+    DiagnosticsSection* diagnostics() const { return diagnostics_; }
+    OutputPanel* output() const { return output_; }
+    RecentReportsSection* recentReports() const { return recentReports_; }
+    QTimer& refreshTimer() { return refreshTimer_; }
+
+    static constexpr auto refreshInterval = std::chrono::seconds(5);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void scheduleRebuild();
+    void reactToRunStates();
+    void refreshRecentReports();
+    void run(ScriptCatalog script);
+    void chooseDuration(MonitorDuration duration);
+    void sortBy(ReportSortKey::Key key);
+    void trash(const QUrl& url);
+    void cancelActiveRun();
+
+    const UiEnvironment env_;
+    const std::array<std::shared_ptr<ScriptRunner>, allScripts.size()> runners_;
+    State state_;
+    // Whether each runner was running when the window last looked.
+    std::array<bool, allScripts.size()> wasRunning_{};
+    QTimer refreshTimer_;
+    bool rebuildPending_ = false;
+    bool shownBefore_ = false;
+
+    HeaderSection* header_;
+    PermissionsPanel* permissionsPanel_;
+    DiagnosticsSection* diagnostics_;
+    OutputPanel* output_;
+    RecentReportsSection* recentReports_;
+};
+
+}  // namespace nmt::ui

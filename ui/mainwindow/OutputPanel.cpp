@@ -1,0 +1,118 @@
+#include "ui/mainwindow/OutputPanel.h"
+
+#include "ui/mainwindow/BrandLook.h"
+#include "ui/mainwindow/RoundedBox.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+namespace nmt::ui {
+namespace {
+
+constexpr int textPadding = 8;
+
+}  // namespace
+
+OutputPanel::OutputPanel(QWidget* parent)
+    : QWidget(parent),
+      cancel_(new QPushButton(QStringLiteral("Cancel"))),
+      log_(new QPlainTextEdit) {
+    cancel_->setToolTip(QStringLiteral("Stop the currently running diagnostic."));
+    QPalette destructive = cancel_->palette();
+    destructive.setColor(QPalette::ButtonText, Qt::red);
+    cancel_->setPalette(destructive);
+    cancel_->setVisible(false);
+    connect(cancel_, &QPushButton::clicked, this, &OutputPanel::cancelRequested);
+
+    auto* header = new QHBoxLayout;
+    header->addWidget(sectionHeading(QStringLiteral("Output")));
+    header->addStretch();
+    header->addWidget(cancel_);
+
+    log_->setReadOnly(true);
+    log_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    log_->setFrameShape(QFrame::NoFrame);
+    log_->setFont(monospacedBodyFont());
+    log_->setPlaceholderText(QStringLiteral("No output yet."));
+    log_->document()->setDocumentMargin(textPadding);
+    log_->setUndoRedoEnabled(false);
+
+    auto* box = new RoundedBox(QPalette::Base, 0);
+    box->setFixedHeight(logViewHeight);
+    auto* boxLayout = new QVBoxLayout;
+    boxLayout->addWidget(log_);
+    box->setContent(boxLayout);
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(stackSpacing);
+    stack->addLayout(header);
+    stack->addWidget(box);
+}
+
+void OutputPanel::follow(std::shared_ptr<ScriptRunner> runner) {
+    if (runner == followed_) {
+        return;
+    }
+    disconnect(appended_);
+    disconnect(reset_);
+    followed_ = std::move(runner);
+    if (followed_) {
+        appended_ = connect(followed_.get(), &ScriptRunner::logBufferAppended, this,
+                            &OutputPanel::scheduleFlush);
+        reset_ = connect(followed_.get(), &ScriptRunner::logBufferReset, this, [this] {
+            resetPending_ = true;
+            scheduleFlush();
+        });
+    }
+    showWholeBuffer();
+}
+
+void OutputPanel::setCancelVisible(bool visible) {
+    cancel_->setVisible(visible);
+}
+
+void OutputPanel::scheduleFlush() {
+    if (flushPending_) {
+        return;
+    }
+    flushPending_ = true;
+    QMetaObject::invokeMethod(this, &OutputPanel::flush, Qt::QueuedConnection);
+}
+
+void OutputPanel::flush() {
+    flushPending_ = false;
+    const QString buffer = followed_ ? followed_->logBuffer() : QString();
+    if (resetPending_ || buffer.size() < shown_) {
+        showWholeBuffer();
+        return;
+    }
+    if (buffer.size() == shown_) {
+        return;
+    }
+    QTextCursor end(log_->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(buffer.sliced(shown_));
+    shown_ = buffer.size();
+    scrollToEnd();
+}
+
+void OutputPanel::showWholeBuffer() {
+    resetPending_ = false;
+    const QString buffer = followed_ ? followed_->logBuffer() : QString();
+    log_->setPlainText(buffer);
+    shown_ = buffer.size();
+    scrollToEnd();
+}
+
+void OutputPanel::scrollToEnd() {
+    QScrollBar* bar = log_->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+}  // namespace nmt::ui

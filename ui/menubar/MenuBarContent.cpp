@@ -1,0 +1,50 @@
+#include "ui/menubar/MenuBarContent.h"
+
+namespace nmt::ui {
+namespace {
+
+template <class... Cases>
+struct Overloaded : Cases... {
+    using Cases::operator()...;
+};
+
+std::vector<menu::Entry> sessionSection(const DetectorStatus& status) {
+    return std::visit(
+        Overloaded{
+            [](const DetectorStatus::Sessions& s) {
+                std::vector<menu::Entry> entries{menu::Text{
+                    QStringLiteral("Active Sessions (%1)").arg(qlonglong(s.list.size()))}};
+                for (const SessionInfo& session : s.list) {
+                    entries.push_back(menu::Session{
+                        session.title.value_or(QStringLiteral("Background session")), session});
+                }
+                return entries;
+            },
+            [](const DetectorStatus::NeedsAXPermission&) {
+                return std::vector<menu::Entry>{menu::Text{QStringLiteral("Permissions required")}};
+            },
+            [](const DetectorStatus::NeedsAEPermission&) {
+                return std::vector<menu::Entry>{menu::Text{QStringLiteral("Permissions required")}};
+            },
+            [](const DetectorStatus::AppNotRunning&) {
+                return std::vector<menu::Entry>{
+                    menu::Text{QStringLiteral("Windows App not running")}};
+            },
+            [](const DetectorStatus::NoActiveSession&) {
+                return std::vector<menu::Entry>{menu::Text{QStringLiteral("No active sessions")}};
+            },
+        },
+        status.value);
+}
+
+}  // namespace
+
+std::vector<menu::Entry> menuEntries(const DetectorStatus& status) {
+    std::vector<menu::Entry> entries = sessionSection(status);
+    entries.push_back(menu::Separator{});
+    entries.push_back(menu::OpenWindow{});
+    entries.push_back(menu::Quit{});
+    return entries;
+}
+
+}  // namespace nmt::ui

@@ -1,0 +1,44 @@
+#pragma once
+
+// The menu-bar item's menu as plain entries: the session section for the status, a separator,
+// "Open Toolkit Window" and "Quit".
+
+#include "session/DetectorStatus.h"
+
+#include <QString>
+
+#include <variant>
+#include <vector>
+
+namespace nmt::ui {
+
+namespace menu {
+// Inert text.
+struct Text {
+    QString text;
+    bool operator==(const Text&) const = default;
+};
+// Focuses the session as it was when the menu was built.
+struct Session {
+    QString text;
+    SessionInfo session;
+    bool operator==(const Session&) const = default;
+};
+struct Separator {
+    bool operator==(const Separator&) const = default;
+};
+struct OpenWindow {
+    bool operator==(const OpenWindow&) const = default;
+};
+struct Quit {
+    bool operator==(const Quit&) const = default;
+};
+using Entry = std::variant<Text, Session, Separator, OpenWindow, Quit>;
+}  // namespace menu
+
+std::vector<menu::Entry> menuEntries(const DetectorStatus& status);
+
+inline const QString openWindowText = QStringLiteral("Open Toolkit Window");
+inline const QString quitText = QStringLiteral("Quit");
+
+}  // namespace nmt::ui

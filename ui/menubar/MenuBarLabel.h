@@ -1,0 +1,29 @@
+#pragma once
+
+// What the menu-bar item shows: the warning icon while Accessibility is missing, the session
+// count with the first title while sessions are open, the window icon otherwise.
+
+#include "session/DetectorStatus.h"
+
+#include <QString>
+
+#include <variant>
+
+namespace nmt::ui {
+
+struct MenuBarLabel {
+    enum class Icon { warning, window };
+    std::variant<Icon, QString> content;
+
+    bool operator==(const MenuBarLabel&) const = default;
+};
+
+MenuBarLabel menuBarLabel(bool axTrusted, const DetectorStatus& status);
+
+// A title of 17 user-perceived characters or more becomes its first 15 and "…".
+QString shortenedTitle(const QString& title);
+
+// The count and "●": what fits into the square tray icon.
+QString sessionBadge(qsizetype count);
+
+}  // namespace nmt::ui
