@@ -1,20 +1,28 @@
 #include "debuglog/DebugLog.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QFileInfo>
+#include <QSaveFile>
 
 #include <algorithm>
 
 namespace nmt {
 
 std::shared_ptr<DebugLog> DebugLog::create(platform::Dispatcher& dispatch, int maxLines,
-                                           const QString& diskPath) {
+                                           const QString& diskPath, DiskMirror mirror) {
     auto queue = dispatch.makeSerialQueue(QStringLiteral("com.norvane.mactoolkit.debug-log"),
                                           platform::QualityOfService::unspecified);
-    return std::shared_ptr<DebugLog>(new DebugLog(std::move(queue), maxLines, diskPath));
+    return std::shared_ptr<DebugLog>(new DebugLog(std::move(queue), maxLines, diskPath, mirror));
 }
 
-DebugLog::DebugLog(std::shared_ptr<platform::Queue> queue, int maxLines, QString diskPath)
-    : queue_(std::move(queue)), maxLines_(maxLines), diskPath_(std::move(diskPath)) {}
+DebugLog::DebugLog(std::shared_ptr<platform::Queue> queue, int maxLines, QString diskPath,
+                   DiskMirror mirror)
+    : queue_(std::move(queue)),
+      maxLines_(maxLines),
+      diskPath_(std::move(diskPath)),
+      mirror_(mirror) {}
 
 void DebugLog::append(const QStringList& lines) {
     if (lines.isEmpty()) {
@@ -28,7 +36,32 @@ void DebugLog::append(const QStringList& lines) {
             buffer.erase(buffer.begin(),
                          buffer.begin() + static_cast<std::ptrdiff_t>(buffer.size() - limit));
         }
+        if (self->mirror_ == DiskMirror::on) {
+            self->writeMirror();
+        }
     });
+}
+
+void DebugLog::writeMirror() const {
+    // Window titles are the user's own business: the folder and file are private to the user.
+    const QFileInfo info(diskPath_);
+    if (!QDir().mkpath(info.absolutePath())) {
+        return;
+    }
+    QFile::setPermissions(info.absolutePath(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QSaveFile file(diskPath_);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return;
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QByteArray text;
+    for (const auto& line : buffer_) {
+        text += line.toUtf8();
+        text += '\n';
+    }
+    file.write(text);
+    file.commit();
 }
 
 void DebugLog::readLines(std::shared_ptr<platform::Queue> replyQueue,

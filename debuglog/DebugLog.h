@@ -16,8 +16,13 @@ namespace nmt {
 
 class DebugLog : public std::enable_shared_from_this<DebugLog> {
 public:
+    // With `mirror` on, the file at diskPath always holds the retained lines, rewritten after each
+    // batch, so a user can read the recent trace while the application runs.
+    enum class DiskMirror { off, on };
+
     static std::shared_ptr<DebugLog> create(platform::Dispatcher& dispatch, int maxLines,
-                                            const QString& diskPath);
+                                            const QString& diskPath,
+                                            DiskMirror mirror = DiskMirror::off);
 
     // Returns at once; the batch is stored on the log's queue, in call order.
     void append(const QStringList& lines);
@@ -37,11 +42,14 @@ public:
     static constexpr int defaultMaxLines = 2000;
 
 private:
-    DebugLog(std::shared_ptr<platform::Queue> queue, int maxLines, QString diskPath);
+    DebugLog(std::shared_ptr<platform::Queue> queue, int maxLines, QString diskPath,
+             DiskMirror mirror);
+    void writeMirror() const;
 
     const std::shared_ptr<platform::Queue> queue_;
     const int maxLines_;
     const QString diskPath_;
+    const DiskMirror mirror_;
     std::deque<QString> buffer_;  // only on queue_
 };
 

@@ -3,6 +3,8 @@
 #include "platform/ManualDispatcher.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +81,31 @@ TEST(DebugLog, DefaultLocationUnderHome) {
     EXPECT_EQ(DebugLog::defaultDirectory(), QDir::homePath() + "/.cache/norvane_session_tracker");
     EXPECT_EQ(DebugLog::defaultPath(),
               QDir::homePath() + "/.cache/norvane_session_tracker/debug.log");
+}
+
+}  // namespace
+}  // namespace nmt
+
+namespace nmt {
+namespace {
+
+TEST(DebugLog, MirrorFileHoldsTheRetainedLines) {
+    QTemporaryDir home;
+    const QString path = home.filePath("cache/norvane/debug.log");
+    platform::ManualDispatcher dispatch;
+    auto log = DebugLog::create(dispatch, 3, path, DebugLog::DiskMirror::on);
+    log->append({"a", "b"});
+    log->append({"c", "d"});
+    dispatch.runUntilIdle();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("b\nc\nd\n"));
+    EXPECT_EQ(file.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+
+    auto quiet = DebugLog::create(dispatch, 3, home.filePath("off.log"));
+    quiet->append({"x"});
+    dispatch.runUntilIdle();
+    EXPECT_FALSE(QFile::exists(home.filePath("off.log")));
 }
 
 }  // namespace

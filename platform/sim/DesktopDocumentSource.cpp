@@ -1,0 +1,90 @@
+#include "platform/sim/DesktopDocumentSource.h"
+
+#include "platform/sim/DesktopDocument.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <sys/stat.h>
+
+namespace nmt::sim {
+
+DesktopDocumentSource::DesktopDocumentSource(QString path,
+                                             std::function<void(const QString&)> onProblem)
+    : path_(std::move(path)), onProblem_(std::move(onProblem)) {}
+
+DesktopDocumentSource::Stamp DesktopDocumentSource::stampOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        return {};
+    }
+    return {true, qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            quint64(st.st_ino)};
+}
+
+Desktop DesktopDocumentSource::current() {
+    std::optional<QString> report;
+    Desktop result;
+    {
+        std::lock_guard lock(mutex_);
+        const Stamp stamp = stampOf(path_);
+        if (!stamp_ || !(*stamp_ == stamp)) {
+            stamp_ = stamp;
+            const DocumentResult read = readDesktopDocument(path_);
+            std::optional<QString> problem;
+            if (auto* desktop = std::get_if<Desktop>(&read)) {
+                desktop_ = *desktop;
+            } else {
+                desktop_ = Desktop{};
+                problem = std::get<DocumentProblem>(read).reason;
+            }
+            if (problem != problem_) {
+                report =
+                    problem
+                        ? QStringLiteral("Desktop document %1: %2; answering as an empty desktop")
+                              .arg(path_, *problem)
+                        : QStringLiteral("Desktop document %1: read").arg(path_);
+                problem_ = problem;
+            }
+        }
+        result = desktop_;
+    }
+    if (report && onProblem_) {
+        onProblem_(*report);
+    }
+    return result;
+}
+
+QString DesktopDocumentSource::eventLogPath(const QString& documentPath) {
+    const QFileInfo info(documentPath);
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".events.log"));
+}
+
+void appendEventLine(const QString& path, const Event& e) {
+    QJsonObject line;
+    line["time"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    if (std::holds_alternative<event::SelfActivated>(e)) {
+        line["event"] = "activateSelf";
+    } else if (auto* app = std::get_if<event::AppActivated>(&e)) {
+        line["event"] = "activate";
+        line["pid"] = app->pid;
+        line["options"] = int(app->options);
+    } else if (auto* raise = std::get_if<event::WindowRaised>(&e)) {
+        line["event"] = "raise";
+        line["pid"] = raise->pid;
+        line["window"] = raise->windowIndex;
+        line["title"] = raise->title;
+    } else {
+        return;  // permission queries and opened URLs are not part of the focus log
+    }
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+    }
+}
+
+}  // namespace nmt::sim

@@ -1,0 +1,52 @@
+#pragma once
+
+// The desktop document as the simulated desktop's provider: the file is looked at on every call
+// and parsed again whenever it changed, so a user or a test can rewrite it while the application
+// runs. A missing, unreadable or malformed document answers as the empty desktop (both
+// permissions granted, client not running), and the reason is reported once.
+
+#include "platform/sim/Desktop.h"
+#include "platform/sim/SimulatedDesktop.h"
+
+#include <QString>
+
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace nmt::sim {
+
+class DesktopDocumentSource {
+public:
+    // `onProblem` gets one line each time the document's state of health changes (a new problem,
+    // or the document readable again); it may be called on any thread.
+    DesktopDocumentSource(QString path, std::function<void(const QString&)> onProblem);
+
+    Desktop current();
+    const QString& path() const { return path_; }
+
+    // The file beside the document that activations and raises are appended to.
+    static QString eventLogPath(const QString& documentPath);
+
+private:
+    struct Stamp {
+        bool exists = false;
+        qint64 size = -1;
+        qint64 mtimeNs = 0;
+        quint64 inode = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    static Stamp stampOf(const QString& path);
+
+    const QString path_;
+    const std::function<void(const QString&)> onProblem_;
+    std::mutex mutex_;
+    std::optional<Stamp> stamp_;
+    Desktop desktop_;
+    std::optional<QString> problem_;
+};
+
+// Appends one JSON line per activation or raise to `path`.
+void appendEventLine(const QString& path, const Event& event);
+
+}  // namespace nmt::sim

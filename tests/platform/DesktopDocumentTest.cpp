@@ -1,0 +1,209 @@
+#include "platform/ManualDispatcher.h"
+#include "platform/sim/DesktopDocument.h"
+#include "platform/sim/DesktopDocumentSource.h"
+#include "session/DetectSessions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#ifndef NMT_SOURCE_DIR
+#error "NMT_SOURCE_DIR must name the repository root"
+#endif
+
+namespace nmt::sim {
+namespace {
+
+using Source = SessionInfo::Source;
+
+const Desktop* desktopOf(const DocumentResult& r) {
+    return std::get_if<Desktop>(&r);
+}
+
+QString problemOf(const DocumentResult& r) {
+    auto* p = std::get_if<DocumentProblem>(&r);
+    return p ? p->reason : QString();
+}
+
+TEST(DesktopDocument, ReadsEveryField) {
+    const auto result = parseDesktopDocument(R"({
+        "accessibilityTrusted": false,
+        "automation": -10004,
+        "clients": [
+            {"pid": 501, "windows": [
+                {"title": "Office PC", "subrole": "AXUnknown", "width": 1920.5, "height": 1080,
+                 "minimized": true, "layer": 3, "inWindowServerList": false,
+                 "nameReadableBySystemEvents": false, "axOwnerPid": 9,
+                 "ax": {"AXSize": {"error": -25204, "value": {"size": [10, 20]}},
+                        "AXTitle": {"value": 7},
+                        "AXMinimized": {"value": {"valueType": 1}}},
+                 "windowServerEntry": {"kCGWindowOwnerPID": 501, "kCGWindowBounds": {"Width": 1.5}}},
+                {"title": null}
+            ]},
+            {"pid": 502, "bundleIdentifier": "com.example.other", "axWindows": {"value": "oops"}}
+        ],
+        "systemEvents": {"errorNumber": -1743},
+        "windowServer": "unavailable"
+    })");
+    ASSERT_EQ(problemOf(result), QString());
+    const Desktop& d = *desktopOf(result);
+    EXPECT_FALSE(d.axTrusted);
+    EXPECT_EQ(d.automationAnswer, -10004);
+    ASSERT_EQ(d.clients.size(), 2u);
+    const Window& w = d.clients[0].windows[0];
+    EXPECT_EQ(w.title, QString("Office PC"));
+    EXPECT_EQ(w.subrole, "AXUnknown");
+    EXPECT_EQ(w.width, 1920.5);
+    EXPECT_EQ(w.height, 1080);
+    EXPECT_TRUE(w.minimized);
+    EXPECT_EQ(w.layer, 3);
+    EXPECT_FALSE(w.inWindowServerList);
+    EXPECT_FALSE(w.nameReadableBySystemEvents);
+    EXPECT_EQ(w.ownerPid, 9);
+    EXPECT_EQ(w.axOverrides.at("AXSize").error, -25204);
+    EXPECT_EQ(w.axOverrides.at("AXSize").value, platform::AXValue(platform::AXValueBox{2, 10, 20}));
+    EXPECT_EQ(w.axOverrides.at("AXTitle").value, platform::AXValue(7.0));
+    EXPECT_EQ(w.axOverrides.at("AXMinimized").value,
+              platform::AXValue(platform::AXValueBox{1, 0, 0}));
+    const platform::PropertyDict& entry = *w.windowServerEntry;
+    EXPECT_EQ(entry.at("kCGWindowOwnerPID").asInteger(), 501);
+    EXPECT_EQ(entry.at("kCGWindowBounds").asDict()->at("Width").value,
+              platform::PropertyValue{1.5}.value);
+    EXPECT_FALSE(d.clients[0].windows[1].title.has_value());
+    EXPECT_EQ(d.clients[1].bundleIdentifier, "com.example.other");
+    EXPECT_EQ(d.clients[1].axWindowsOverride->value, platform::AXValue(QString("oops")));
+    ASSERT_TRUE(std::holds_alternative<system_events::Error>(*d.systemEvents));
+    EXPECT_TRUE(std::holds_alternative<WindowServerUnavailable>(*d.windowServer));
+}
+
+TEST(DesktopDocument, EmptyObjectIsTheEmptyDesktop) {
+    const auto result = parseDesktopDocument("{}");
+    ASSERT_TRUE(desktopOf(result));
+    EXPECT_TRUE(desktopOf(result)->axTrusted);
+    EXPECT_EQ(desktopOf(result)->automationAnswer, 0);
+    EXPECT_TRUE(desktopOf(result)->clients.empty());
+}
+
+TEST(DesktopDocument, ProblemsNameWhereAndWhat) {
+    const std::pair<QByteArray, const char*> cases[] = {
+        {"", "not valid JSON"},
+        {"{\"clients\": [", "not valid JSON"},
+        {"[]", "document: expected an object"},
+        {"{\"clients\": 3}", "clients: expected a list"},
+        {"{\"clients\": [{}]}", "clients[0]: missing \"pid\""},
+        {"{\"clients\": [{\"pid\": \"501\"}]}", "clients[0].pid: expected a number"},
+        {"{\"clients\": [{\"pid\": 1.5}]}", "clients[0].pid: expected a whole number in range"},
+        {"{\"clients\": [{\"pid\": 1e12}]}", "clients[0].pid: expected a whole number in range"},
+        {"{\"clients\": [{\"pid\": 1, \"windows\": [{\"titel\": \"x\"}]}]}",
+         "clients[0].windows[0]: unknown key \"titel\""},
+        {"{\"clients\": [{\"pid\": 1, \"windows\": [{\"width\": \"wide\"}]}]}",
+         "clients[0].windows[0].width: expected a number"},
+        {"{\"clients\": [{\"pid\": 1, \"windows\": [{\"title\": 5}]}]}",
+         "clients[0].windows[0].title: expected text"},
+        {"{\"accessibilityTrusted\": \"yes\"}",
+         "document.accessibilityTrusted: expected true or false"},
+        {"{\"automation\": \"maybe\"}", "automation: expected \"granted\""},
+        {"{\"systemEvents\": {\"text\": \"x\"}}", "systemEvents: expected"},
+        {"{\"windowServer\": [null]}", "windowServer[0]: null is not a value here"},
+        {"{\"clients\": [{\"pid\": 1, \"windows\": [{\"ax\": {\"AXSize\": {\"value\": {\"size\": "
+         "[1]}}}}]}]}",
+         "clients[0].windows[0].ax.AXSize.value.size: expected [width, height]"},
+        {QByteArray(maxDocumentBytes + 1, ' '), "document larger than"},
+    };
+    for (const auto& [json, expected] : cases) {
+        const auto result = parseDesktopDocument(json);
+        EXPECT_FALSE(desktopOf(result)) << expected;
+        EXPECT_TRUE(problemOf(result).contains(expected))
+            << expected << " | got: " << problemOf(result).toStdString();
+    }
+}
+
+struct ExampleCase {
+    const char* file;
+    DetectorStatus status;
+};
+
+TEST(DesktopDocument, ExamplesDetectAsDocumented) {
+    const ExampleCase cases[] = {
+        {"no-client.json", DetectorStatus::appNotRunning()},
+        {"two-sessions.json", DetectorStatus::sessions({{"Office PC", Source::axNamed},
+                                                        {"Lab Workstation", Source::axNamed}})},
+        {"untitled-sessions.json", DetectorStatus::sessions({{std::nullopt, Source::axUnnamed},
+                                                             {std::nullopt, Source::axUnnamed}})},
+        {"permission-missing.json", DetectorStatus::needsAXPermission()},
+    };
+    platform::ManualDispatcher clock;
+    for (const auto& c : cases) {
+        const auto result =
+            readDesktopDocument(QStringLiteral(NMT_SOURCE_DIR "/examples/") + c.file);
+        ASSERT_EQ(problemOf(result), QString()) << c.file;
+        SimulatedDesktop desktop(*desktopOf(result));
+        const DetectionPorts ports{desktop, desktop, desktop, desktop, clock};
+        EXPECT_EQ(detectSessions(ports, nullptr), c.status) << c.file;
+    }
+}
+
+void write(const QString& path, const QByteArray& content) {
+    QFile file(path + ".tmp");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::rename(path + ".tmp", path));
+}
+
+TEST(DesktopDocumentSource, ReportsEachChangeOfHealthOnce) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("desktop.json");
+    QStringList reports;
+    DesktopDocumentSource source(path, [&](const QString& line) { reports << line; });
+
+    EXPECT_TRUE(source.current().clients.empty());  // missing
+    EXPECT_TRUE(source.current().axTrusted);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].contains("cannot read")) << reports[0].toStdString();
+    EXPECT_TRUE(reports[0].endsWith("answering as an empty desktop"));
+
+    write(path, R"({"clients": [{"pid": 7}]})");
+    EXPECT_EQ(source.current().clients.size(), 1u);
+    EXPECT_EQ(source.current().clients.size(), 1u);
+    ASSERT_EQ(reports.size(), 2);
+    EXPECT_TRUE(reports[1].endsWith(": read"));
+
+    write(path, R"({"clients": [{"pid": 7}, {"pid": 8}]})");
+    EXPECT_EQ(source.current().clients.size(), 2u);
+    EXPECT_EQ(reports.size(), 2);  // healthy before and after: nothing to say
+
+    write(path, R"({"clients": [{"pid": )");
+    EXPECT_TRUE(source.current().clients.empty());
+    EXPECT_TRUE(source.current().clients.empty());
+    ASSERT_EQ(reports.size(), 3);
+    EXPECT_TRUE(reports[2].contains("not valid JSON"));
+}
+
+TEST(DesktopDocumentSource, EventLines) {
+    QTemporaryDir dir;
+    const QString doc = dir.filePath("desk.json");
+    const QString log = DesktopDocumentSource::eventLogPath(doc);
+    EXPECT_EQ(log, dir.filePath("desk.events.log"));
+    appendEventLine(log, event::SelfActivated{});
+    appendEventLine(log, event::AppActivated{501, 1});
+    appendEventLine(log, event::WindowRaised{501, 2, "Office PC"});
+    appendEventLine(log, event::PermissionAsked{true});
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto lines = file.readAll().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    const auto raise = QJsonDocument::fromJson(lines[2]).object();
+    EXPECT_EQ(raise["event"].toString(), "raise");
+    EXPECT_EQ(raise["title"].toString(), "Office PC");
+    EXPECT_EQ(raise["window"].toInt(), 2);
+    EXPECT_EQ(QJsonDocument::fromJson(lines[1]).object()["options"].toInt(), 1);
+}
+
+}  // namespace
+}  // namespace nmt::sim
