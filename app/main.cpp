@@ -1,49 +1,21 @@
-// Start-up until the main window exists: one detection pass every 5 seconds over the simulated
-// desktop, printed to the terminal. Ctrl-C quits.
+// Norvane Mac Toolkit: builds the shared objects, opens the main window and shows the menu-bar
+// item. Takes nothing on the command line.
 
-#include "debuglog/DebugCollector.h"
-#include "platform/ThreadDispatcher.h"
-#include "platform/sim/SimulatedDesktop.h"
-#include "session/DetectSessions.h"
+#include "app/NorvaneMacToolkitApp.h"
+#include "app/QuitOnSignal.h"
+#include "ui/Icons.h"
 
-#include <QCoreApplication>
-#include <QTimer>
-
-#include <atomic>
-#include <csignal>
-#include <cstdio>
-
-namespace {
-std::atomic<bool> interrupted{false};
-}
+#include <QApplication>
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    std::signal(SIGINT, [](int) { interrupted = true; });
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Norvane Mac Toolkit"));
+    QApplication::setApplicationVersion(QStringLiteral(NMT_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("norvane-mac-toolkit"));
+    QApplication::setWindowIcon(nmt::ui::logoIcon());
+    nmt::QuitOnSignal quitOnSignal;
 
-    nmt::platform::ThreadDispatcher dispatch;
-    nmt::sim::SimulatedDesktop desktop;
-    const nmt::DetectionPorts ports{desktop, desktop, desktop, desktop, dispatch};
-
-    auto pass = [&] {
-        nmt::DebugCollector collector;
-        nmt::detectSessions(ports, &collector);
-        for (const auto& line : collector.lines) {
-            std::printf("%s\n", qPrintable(line));
-        }
-        std::fflush(stdout);
-    };
-    QTimer detection;
-    QObject::connect(&detection, &QTimer::timeout, pass);
-    detection.start(5000);
-    QTimer::singleShot(0, pass);
-
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [] {
-        if (interrupted) {
-            QCoreApplication::quit();
-        }
-    });
-    watch.start(100);
+    nmt::NorvaneMacToolkitApp toolkit(app);
+    toolkit.showScenes();
     return app.exec();
 }

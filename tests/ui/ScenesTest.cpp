@@ -1,0 +1,158 @@
+#include "UiFixture.h"
+#include "tests/support/Desktops.h"
+#include "ui/mainwindow/OutputPanel.h"
+#include "ui/menubar/MenuBarItem.h"
+
+#include <QAction>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace nmt::testing {
+namespace {
+
+struct MenuRow {
+    QString text;
+    bool enabled;
+    bool separator;
+    bool operator==(const MenuRow&) const = default;
+};
+
+std::vector<MenuRow> rowsOf(QMenu& menu) {
+    std::vector<MenuRow> rows;
+    for (QAction* a : menu.actions()) {
+        rows.push_back({a->text(), a->isEnabled(), a->isSeparator()});
+    }
+    return rows;
+}
+
+const MenuRow separator{QString(), true, true};
+const MenuRow openWindow{QStringLiteral("Open Toolkit Window"), true, false};
+const MenuRow quit{QStringLiteral("Quit"), true, false};
+
+class ScenesTest : public ::testing::Test {
+protected:
+    UiFixture fx;
+    ui::Scenes scenes{fx.env, fx.runners};
+
+    QAction* action(const QString& text) {
+        for (QAction* a : scenes.menuBarItem().menu().actions()) {
+            if (a->text() == text) {
+                return a;
+            }
+        }
+        return nullptr;
+    }
+    void closeWindow() {
+        scenes.mainWindow()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        fx.settle();
+    }
+};
+
+TEST_F(ScenesTest, MenuFollowsTheMonitor) {
+    fx.monitor->start();
+    fx.settle();
+    auto& menu = scenes.menuBarItem().menu();
+    EXPECT_EQ(rowsOf(menu),
+              (std::vector<MenuRow>{
+                  {"Windows App not running", false, false}, separator, openWindow, quit}));
+
+    fx.desktop.setDesktop(desktopWith({titled("Office PC"), titled("R&D Lab"), untitled()}));
+    fx.advance(std::chrono::seconds(5));
+    EXPECT_EQ(rowsOf(menu), (std::vector<MenuRow>{{"Active Sessions (3)", false, false},
+                                                  {"Office PC", true, false},
+                                                  {"R&&D Lab", true, false},
+                                                  {"Background session", true, false},
+                                                  separator,
+                                                  openWindow,
+                                                  quit}));
+    for (QAction* a : menu.actions()) {
+        EXPECT_EQ(a->menuRole(), QAction::NoRole) << a->text().toStdString();
+    }
+    EXPECT_EQ(action("Quit")->shortcut(), QKeySequence(QKeySequence::Quit));
+
+    // A session row focuses that session; an untitled one only activates this application.
+    fx.desktop.clearEvents();
+    action("R&&D Lab")->trigger();
+    fx.advance(std::chrono::milliseconds(200));
+    const auto events = fx.desktop.events();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(std::get<sim::event::WindowRaised>(events[2]).title, QStringLiteral("R&D Lab"));
+    fx.desktop.clearEvents();
+    action("Background session")->trigger();
+    fx.advance(std::chrono::milliseconds(200));
+    EXPECT_EQ(fx.desktop.events(), std::vector<sim::Event>{sim::event::SelfActivated{}});
+
+    sim::Desktop refused = desktopWith({});
+    refused.automationAnswer = -1743;
+    fx.desktop.setDesktop(refused);
+    fx.advance(std::chrono::seconds(5));
+    EXPECT_EQ(rowsOf(menu).front(), (MenuRow{"Permissions required", false, false}));
+}
+
+TEST_F(ScenesTest, LabelFollowsPermissionAndStatus) {
+    fx.monitor->start();
+    fx.permissions->start();
+    fx.settle();
+    using Icon = ui::MenuBarLabel::Icon;
+    auto& item = scenes.menuBarItem();
+    EXPECT_EQ(item.label(), ui::MenuBarLabel{Icon::window});
+
+    fx.desktop.setDesktop(desktopWith({titled("Accounting Workstation 7"), titled("Lab")}));
+    fx.advance(std::chrono::seconds(5));
+    EXPECT_EQ(item.label(), ui::MenuBarLabel{QStringLiteral("2\u25CF Accounting Work\u2026")});
+    EXPECT_EQ(item.trayIcon().toolTip(), QStringLiteral("2\u25CF Accounting Work\u2026"));
+
+    sim::Desktop untrusted = desktopWith({titled("Lab")});
+    untrusted.axTrusted = false;
+    fx.desktop.setDesktop(untrusted);
+    fx.advance(std::chrono::seconds(2));  // the permission poll, before the next pass
+    EXPECT_EQ(item.label(), ui::MenuBarLabel{Icon::warning});
+
+    fx.desktop.setDesktop(desktopWith({titled("Lab")}));
+    fx.advance(std::chrono::seconds(2));
+    EXPECT_EQ(item.label(), ui::MenuBarLabel{QStringLiteral("2\u25CF Accounting Work\u2026")});
+}
+
+TEST_F(ScenesTest, ClosingTheWindowKeepsTheRunAndReopeningFollowsIt) {
+    scenes.showAtLaunch();
+    fx.settle();
+    ASSERT_NE(scenes.mainWindow(), nullptr);
+    EXPECT_TRUE(scenes.mainWindow()->isVisible());
+
+    // "Open Toolkit Window" with the window open brings the same window forward.
+    ui::MainWindow* first = scenes.mainWindow();
+    action("Open Toolkit Window")->trigger();
+    EXPECT_EQ(scenes.mainWindow(), first);
+
+    fx.runners.monitor->run(ScriptCatalog::networkMonitor, {});
+    fx.settle();
+    fx.processes.launchOf(ScriptCatalog::networkMonitor)->output("still going\n");
+    fx.settle();
+    EXPECT_TRUE(first->state().runTimes[1].lastStarted.has_value());
+
+    closeWindow();
+    EXPECT_EQ(scenes.mainWindow(), nullptr);
+    EXPECT_TRUE(fx.runners.monitor->state().isRunning());
+    fx.processes.launchOf(ScriptCatalog::networkMonitor)->output("while closed\n");
+    fx.settle();
+
+    fx.desktop.clearEvents();
+    action("Open Toolkit Window")->trigger();
+    fx.settle();
+    EXPECT_EQ(fx.desktop.events(), std::vector<sim::Event>{sim::event::SelfActivated{}});
+    ui::MainWindow* second = scenes.mainWindow();
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->isVisible());
+    // A new window: fresh state, but it follows the run at once.
+    EXPECT_FALSE(second->state().runTimes[1].lastStarted.has_value());
+    EXPECT_EQ(second->activeRunner(), fx.runners.monitor);
+    EXPECT_EQ(second->output()->logView()->toPlainText(),
+              QStringLiteral("still going\nwhile closed\n"));
+    EXPECT_FALSE(second->output()->cancelButton()->isHidden());
+}
+
+}  // namespace
+}  // namespace nmt::testing

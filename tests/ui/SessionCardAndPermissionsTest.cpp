@@ -1,0 +1,148 @@
+#include "UiFixture.h"
+#include "tests/support/Desktops.h"
+#include "ui/mainwindow/DiagnosticsSection.h"
+#include "ui/mainwindow/HeaderSection.h"
+#include "ui/mainwindow/HelpLinks.h"
+#include "ui/mainwindow/InfoButton.h"
+#include "ui/mainwindow/PermissionsPanel.h"
+#include "ui/mainwindow/SessionCard.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace nmt::testing {
+namespace {
+
+using Source = SessionInfo::Source;
+
+TEST(SessionCard, ActiveSessionIsTheFirstOfASessionsStatus) {
+    const SessionInfo hidden{std::nullopt, Source::cgHidden};
+    const SessionInfo lab{QStringLiteral("Lab"), Source::appleScript};
+    EXPECT_EQ(ui::activeSession(DetectorStatus::sessions({hidden, lab})), hidden);
+    for (const DetectorStatus& none :
+         {DetectorStatus::noActiveSession(), DetectorStatus::appNotRunning(),
+          DetectorStatus::needsAXPermission(), DetectorStatus::needsAEPermission(),
+          DetectorStatus::sessions({})}) {
+        EXPECT_FALSE(ui::activeSession(none).has_value());
+    }
+}
+
+TEST(SessionCard, FocusButtonFollowsTheMonitor) {
+    UiFixture fx;
+    fx.monitor->start();
+    auto window = fx.makeWindow();
+    window->show();
+    fx.settle();
+    QPushButton* focus = window->header()->sessionCard()->focusButton();
+    EXPECT_EQ(focus->text(), QStringLiteral("Focus Active Session"));
+    EXPECT_EQ(focus->toolTip(),
+              QStringLiteral("Brings the active Norvane RDP session window to focus."));
+    EXPECT_FALSE(focus->isEnabled());  // not running
+
+    fx.desktop.setDesktop(desktopWith({titled("Office PC"), titled("Lab"), untitled()}));
+    fx.advance(std::chrono::seconds(5));
+    ASSERT_TRUE(focus->isEnabled());
+
+    fx.desktop.clearEvents();
+    focus->click();
+    fx.advance(std::chrono::milliseconds(200));
+    const auto events = fx.desktop.events();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0], sim::Event{sim::event::SelfActivated{}});
+    EXPECT_EQ(std::get<sim::event::WindowRaised>(events[2]).title, QStringLiteral("Office PC"));
+
+    sim::Desktop untrusted = desktopWith({titled("Office PC")});
+    untrusted.axTrusted = false;
+    fx.desktop.setDesktop(untrusted);
+    fx.advance(std::chrono::seconds(5));
+    EXPECT_FALSE(focus->isEnabled());
+}
+
+TEST(PermissionsPanel, ShownExactlyWhileAccessibilityIsMissing) {
+    sim::Desktop untrusted;
+    untrusted.axTrusted = false;
+    UiFixture fx(untrusted);
+    fx.permissions->start();
+    auto window = fx.makeWindow();
+    window->show();
+    fx.settle();
+    ui::PermissionsPanel* panel = window->permissionsPanel();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->grantButton()->text(), QStringLiteral("Grant"));
+    EXPECT_EQ(panel->grantButton()->toolTip(),
+              QStringLiteral("Open System Settings to grant the missing permission."));
+    QStringList texts;
+    for (QLabel* label : panel->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    EXPECT_TRUE(texts.contains(QStringLiteral("Permissions")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Accessibility")));
+
+    fx.desktop.clearEvents();
+    panel->grantButton()->click();
+    const std::vector<sim::Event> opened{
+        sim::event::UrlOpened{PermissionsService::accessibilitySettingsURL()}};
+    EXPECT_EQ(fx.desktop.events(), opened);
+
+    // Granted in the settings: gone within one poll, the diagnostics move up.
+    const int diagnosticsTop = window->diagnostics()->y();
+    fx.desktop.setDesktop({});
+    fx.advance(std::chrono::seconds(2));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_LT(window->diagnostics()->y(), diagnosticsTop);
+
+    // Withdrawn again.
+    fx.desktop.setDesktop(untrusted);
+    fx.advance(std::chrono::seconds(2));
+    EXPECT_TRUE(panel->isVisible());
+}
+
+TEST(InfoButton, OpensOnlyAbsoluteLinks) {
+    UiFixture fx;
+    struct Case {
+        std::optional<QString> link;
+        bool opens;
+    };
+    const Case cases[] = {
+        {ui::help::sessionTracker, true},
+        {std::nullopt, false},
+        {QString(), false},
+        {QStringLiteral("not a url at all"), false},
+        {QStringLiteral("articles/relative"), false},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<QWidget> info(
+            ui::makeInfoButton(c.link, QStringLiteral("tip"), fx.desktop));
+        EXPECT_EQ(info->toolTip(), QStringLiteral("tip"));
+        auto* button = qobject_cast<QToolButton*>(info.get());
+        EXPECT_EQ(button != nullptr, c.opens) << c.link.value_or("none").toStdString();
+        if (button) {
+            fx.desktop.clearEvents();
+            button->click();
+            const std::vector<sim::Event> opened{sim::event::UrlOpened{QUrl(*c.link)}};
+            EXPECT_EQ(fx.desktop.events(), opened);
+        }
+    }
+}
+
+TEST(InfoButton, TraceRouteHasNoLink) {
+    UiFixture fx;
+    auto window = fx.makeWindow();
+    for (ScriptCatalog script : allScripts) {
+        auto* row = window->diagnostics()->row(script);
+        const bool linked = !row->findChildren<QToolButton*>().isEmpty();
+        EXPECT_EQ(linked, script != ScriptCatalog::traceRoute) << title(script).toStdString();
+    }
+    for (const QString& link :
+         {ui::help::sessionTracker, ui::help::reachabilityScripts, ui::help::networkMonitor}) {
+        const QUrl url(link);
+        EXPECT_EQ(url.scheme(), QStringLiteral("https"));
+        EXPECT_FALSE(url.host().isEmpty());
+    }
+}
+
+}  // namespace
+}  // namespace nmt::testing

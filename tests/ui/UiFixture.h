@@ -1,0 +1,164 @@
+#pragma once
+
+// The shared objects of the application over the simulated desktop, a manual dispatcher, files in
+// memory and child processes the test drives by hand.
+
+#include "debuglog/DebugLog.h"
+#include "diagnostics/ScriptRunner.h"
+#include "permissions/PermissionsService.h"
+#include "platform/ManualDispatcher.h"
+#include "platform/sim/SimulatedDesktop.h"
+#include "session/SessionMonitor.h"
+#include "ui/Scenes.h"
+#include "ui/UiEnvironment.h"
+#include "ui/mainwindow/MainWindow.h"
+
+#include <QCoreApplication>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace nmt::testing {
+
+// A home folder in memory. Listings come in path order.
+class FakeFiles final : public platform::FilesPort {
+public:
+    QString home = QStringLiteral("/home/tester");
+    std::map<QString, std::optional<QDateTime>> files;
+    std::set<QString> executables;
+    std::vector<QString> trashed;
+    bool trashWorks = true;
+
+    QString desktopPath(const QString& name) const { return home + "/Desktop/" + name; }
+    void addReport(const QString& name, const QDateTime& date) { files[desktopPath(name)] = date; }
+
+    QString homeDirectory() override { return home; }
+    bool isExecutableFile(const QString& path) override { return executables.count(path) > 0; }
+    std::optional<std::vector<platform::DirectoryEntry>> listDirectory(
+        const QString& path) override {
+        std::vector<platform::DirectoryEntry> entries;
+        for (const auto& [file, date] : files) {
+            const qsizetype slash = file.lastIndexOf('/');
+            if (file.left(slash) == path) {
+                entries.push_back({file.mid(slash + 1), file});
+            }
+        }
+        return entries;
+    }
+    std::optional<QDateTime> modificationDate(const QString& path) override {
+        auto it = files.find(path);
+        return it == files.end() ? std::nullopt : it->second;
+    }
+    bool trashItem(const QString& path) override {
+        if (!trashWorks || files.erase(path) == 0) {
+            return false;
+        }
+        trashed.push_back(path);
+        return true;
+    }
+};
+
+// Every launch succeeds unless told otherwise; the test delivers output and exits.
+class FakeProcesses final : public platform::ProcessesPort {
+public:
+    struct Launch {
+        platform::ChildSpec spec;
+        platform::ChildCallbacks callbacks;
+        std::shared_ptr<int> terminateRequests = std::make_shared<int>(0);
+
+        void output(const QString& text) const { callbacks.onOutput(text.toUtf8()); }
+        void exit(std::int32_t status, const QString& rest = {}) const {
+            callbacks.onExit(status, rest.toUtf8());
+        }
+    };
+    std::vector<Launch> launches;
+    std::optional<QString> failLaunches;
+
+    // The newest launch of a script file.
+    const Launch* launchOf(ScriptCatalog script) const {
+        for (auto it = launches.rbegin(); it != launches.rend(); ++it) {
+            if (!it->spec.arguments.isEmpty() &&
+                it->spec.arguments.front().endsWith(scriptFileName(script))) {
+                return &*it;
+            }
+        }
+        return nullptr;
+    }
+
+    platform::LaunchResult launch(const platform::ChildSpec& spec,
+                                  platform::ChildCallbacks callbacks) override {
+        if (failLaunches) {
+            return platform::LaunchFailure{*failLaunches};
+        }
+        launches.push_back({spec, std::move(callbacks)});
+        return std::make_unique<Child>(launches.back().terminateRequests);
+    }
+    platform::Environment environment() override {
+        return {{QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin")}};
+    }
+    QString homeDirectory() override { return QStringLiteral("/home/tester"); }
+    QString userName() override { return QStringLiteral("tester"); }
+
+private:
+    class Child final : public platform::ChildProcess {
+    public:
+        explicit Child(std::shared_ptr<int> requests) : requests_(std::move(requests)) {}
+        void terminate() override { ++*requests_; }
+
+    private:
+        std::shared_ptr<int> requests_;
+    };
+};
+
+inline const QString scriptFolder = QStringLiteral("/opt/toolkit/scripts");
+
+struct UiFixture {
+    platform::ManualDispatcher dispatch;
+    sim::SimulatedDesktop desktop;
+    FakeFiles files;
+    FakeProcesses processes;
+    std::shared_ptr<SessionMonitor> monitor;
+    std::shared_ptr<PermissionsService> permissions;
+    ui::Runners runners;
+    ui::UiEnvironment env;
+
+    explicit UiFixture(sim::Desktop initial = {})
+        : desktop(std::move(initial)),
+          monitor(SessionMonitor::create(
+              {{desktop, desktop, desktop, desktop, dispatch}, dispatch},
+              DebugLog::create(dispatch, DebugLog::defaultMaxLines, QStringLiteral("/dev/null")))),
+          permissions(PermissionsService::create({desktop, desktop, dispatch})),
+          runners{makeRunner(), makeRunner(), makeRunner()},
+          env{monitor, permissions, FocusPorts{desktop, desktop, dispatch},
+              files,   desktop,     dispatch} {
+        for (ScriptCatalog script : allScripts) {
+            files.executables.insert(scriptFolder + "/" + scriptFileName(script));
+        }
+    }
+
+    std::shared_ptr<ScriptRunner> makeRunner() {
+        return ScriptRunner::create({processes, files, dispatch}, scriptFolder);
+    }
+
+    std::unique_ptr<ui::MainWindow> makeWindow() {
+        return std::make_unique<ui::MainWindow>(runners.reach, runners.monitor, runners.traceRoute,
+                                                env);
+    }
+
+    // Runs what is due on every queue and every event the widgets posted, until both are quiet.
+    void settle() {
+        for (int round = 0; round < 8; ++round) {
+            dispatch.runUntilIdle();
+            QCoreApplication::processEvents();
+        }
+    }
+    // Moves time on and lets everything react.
+    void advance(std::chrono::milliseconds d) {
+        dispatch.advance(d);
+        settle();
+    }
+};
+
+}  // namespace nmt::testing
