@@ -15,6 +15,10 @@ Scenes::~Scenes() {
     delete window_.data();
 }
 
+MainWindow* Scenes::mainWindow() const {
+    return window_;
+}
+
 void Scenes::showAtLaunch() {
     openMainWindow();
     menuBarItem_->show();

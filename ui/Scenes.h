@@ -35,7 +35,8 @@ public:
     // state; the next one starts afresh with the same shared objects.
     void openMainWindow();
 
-    MainWindow* mainWindow() const { return window_; }
+    // The open main window, if any.
+    MainWindow* mainWindow() const;
     MenuBarItem& menuBarItem() { return *menuBarItem_; }
 
 private:

@@ -9,6 +9,7 @@
 #include "platform/ManualDispatcher.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "session/SessionMonitor.h"
+#include "support/QtPrinters.h"
 #include "ui/Scenes.h"
 #include "ui/UiEnvironment.h"
 #include "ui/mainwindow/MainWindow.h"

@@ -69,6 +69,7 @@ RecentReportsSection::RecentReportsSection(QWidget* parent)
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     header->setSectionResizeMode(RecentReportsModel::timestampColumn,
                                  QHeaderView::ResizeToContents);
