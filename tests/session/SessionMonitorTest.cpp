@@ -5,6 +5,7 @@
 #include "platform/ThreadDispatcher.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "support/Desktops.h"
+#include "support/ScriptedDesktop.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -62,16 +63,9 @@ struct Rig {
 
     platform::ManualDispatcher dispatch;
     const QDateTime startWall = dispatch.wallNow();
-    sim::Desktop current = desktopWith({titled("Office PC")});
-    std::function<void()> duringNextPortCall;
-    QStringList portCallQueues;
-    sim::SimulatedDesktop desktop{[this] {
-        portCallQueues.append(dispatch.currentQueueLabel());
-        if (auto hook = std::exchange(duringNextPortCall, {})) {
-            hook();
-        }
-        return current;
-    }};
+    ScriptedDesktop scripted{dispatch, desktopWith({titled("Office PC")})};
+    sim::Desktop& current = scripted.current;
+    sim::SimulatedDesktop& desktop = scripted.sim;
     std::shared_ptr<DebugLog> log =
         DebugLog::create(dispatch, DebugLog::defaultMaxLines, DebugLog::defaultPath());
     std::shared_ptr<SessionMonitor> monitor =
@@ -124,8 +118,9 @@ TEST(SessionMonitor, FirstPassAtOnceThenEveryFiveSecondsOnItsQueue) {
     rig.dispatch.advance(10s);
     EXPECT_EQ(rig.passEnds, (std::vector<double>{0, 5, 10, 15}));
 
-    ASSERT_FALSE(rig.portCallQueues.isEmpty());
-    EXPECT_EQ(rig.portCallQueues.count(monitorQueue), rig.portCallQueues.size());
+    const auto& queues = rig.scripted.callQueues;
+    ASSERT_FALSE(queues.isEmpty());
+    EXPECT_EQ(queues.count(monitorQueue), queues.size());
 }
 
 TEST(SessionMonitor, StatusAssignedOnlyWhenItDiffers) {
@@ -217,7 +212,7 @@ TEST(SessionMonitor, DestroyedWithWorkPending) {
         {"with its publish pending: the pass finishes, the publish does nothing",
          [](Rig& rig) {
              rig.dispatch.runUntilIdle();
-             rig.duringNextPortCall = [&] { rig.monitor.reset(); };
+             rig.scripted.duringNextCall = [&] { rig.monitor.reset(); };
              rig.dispatch.advance(5s);
          },
          2, 1},
