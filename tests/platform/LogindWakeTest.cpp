@@ -6,13 +6,21 @@
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace nmt::platform {
 namespace {
@@ -29,30 +37,72 @@ bool spinUntil(const std::function<bool()>& done) {
     return done();
 }
 
+// A dbus-daemon started with posix_spawn: Qt's QProcess starts children with vfork semantics,
+// which leaves ThreadSanitizer's view of this process broken for the rest of the run.
+class BusDaemon {
+public:
+    BusDaemon() = default;
+    BusDaemon(const BusDaemon&) = delete;
+    BusDaemon& operator=(const BusDaemon&) = delete;
+    ~BusDaemon() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // The bus address, or empty when the daemon did not come up.
+    QString start(const QString& executable, const QString& socketPath) {
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0) {
+            return {};
+        }
+        const QByteArray exe = executable.toLocal8Bit();
+        const QByteArray address = "--address=unix:path=" + socketPath.toLocal8Bit();
+        const char* argv[] = {exe.constData(),     "--session",         "--nofork", "--nopidfile",
+                              "--print-address=1", address.constData(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        const int spawned = posix_spawn(&pid_, exe.constData(), &actions, nullptr,
+                                        const_cast<char* const*>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        if (spawned != 0) {
+            pid_ = -1;
+            close(out[0]);
+            return {};
+        }
+        QByteArray line;
+        pollfd ready{out[0], POLLIN, 0};
+        char c = 0;
+        while (!line.endsWith('\n') && poll(&ready, 1, 30000) == 1 && read(out[0], &c, 1) == 1) {
+            line.append(c);
+        }
+        close(out[0]);
+        return QString::fromLocal8Bit(line).trimmed();
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
 // A message bus of our own on a socket in a temporary folder, standing in for the system bus.
 class LogindWakeOverABus : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
-        if (daemon.isEmpty()) {
+        const QString executable = QStandardPaths::findExecutable("dbus-daemon");
+        if (executable.isEmpty()) {
             GTEST_SKIP() << "dbus-daemon is not installed";
         }
         ASSERT_TRUE(dir.isValid());
-        daemon_.start(daemon, {"--session", "--nofork", "--nopidfile", "--print-address=1",
-                               "--address=unix:path=" + dir.filePath("bus")});
-        ASSERT_TRUE(daemon_.waitForStarted(30000));
-        ASSERT_TRUE(daemon_.waitForReadyRead(30000));
-        address = QString::fromUtf8(daemon_.readLine()).trimmed();
+        address = daemon_.start(executable, dir.filePath("bus"));
         ASSERT_FALSE(address.isEmpty());
     }
 
     void TearDown() override {
         for (const auto& name : names_) {
             QDBusConnection::disconnectFromBus(name);
-        }
-        if (daemon_.state() != QProcess::NotRunning) {
-            daemon_.terminate();
-            daemon_.waitForFinished(30000);
         }
     }
 
@@ -77,7 +127,7 @@ protected:
     QString address;
 
 private:
-    QProcess daemon_;
+    BusDaemon daemon_;
     QStringList names_;
 };
 
