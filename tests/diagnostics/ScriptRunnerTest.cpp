@@ -13,6 +13,8 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>

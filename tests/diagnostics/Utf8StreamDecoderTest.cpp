@@ -1,5 +1,7 @@
 #include "diagnostics/Utf8StreamDecoder.h"
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
