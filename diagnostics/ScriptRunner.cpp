@@ -2,10 +2,17 @@
 
 #include "diagnostics/ChildEnvironment.h"
 #include "diagnostics/Utf8StreamDecoder.h"
+#include "platform/LargePages.h"
 
 #include <QDir>
 
 namespace nmt {
+namespace {
+
+// Characters from which the log counts as large: a few megabytes of memory.
+constexpr qsizetype largeLog = 2 * 1024 * 1024;
+
+}  // namespace
 
 struct ScriptRunner::Impl {
     Ports ports;
@@ -75,6 +82,9 @@ platform::ChildCallbacks ScriptRunner::callbacksFor(ScriptCatalog script) {
     std::weak_ptr<ScriptRunner> weak = weak_from_this();
     auto main = impl_->mainQueue;
     auto onOutput = [decoder, weak, main](QByteArray chunk) {
+        if (weak.expired()) {
+            return;  // nobody left to show it to
+        }
         QString text = decoder->decode(chunk);
         if (text.isEmpty()) {
             return;
@@ -86,6 +96,9 @@ platform::ChildCallbacks ScriptRunner::callbacksFor(ScriptCatalog script) {
         });
     };
     auto onExit = [decoder, weak, main, script](std::int32_t status, QByteArray rest) {
+        if (weak.expired()) {
+            return;
+        }
         QString text = decoder->decode(rest) + decoder->finish();
         main->async([weak, script, status, text = std::move(text)] {
             if (auto self = weak.lock()) {
@@ -105,7 +118,12 @@ void ScriptRunner::append(const QString& text) {
     if (text.isEmpty()) {
         return;
     }
+    const qsizetype capacity = logBuffer_.capacity();
     logBuffer_ += text;
+    if (logBuffer_.capacity() != capacity && logBuffer_.capacity() >= largeLog) {
+        platform::preferLargePages(logBuffer_.constData(),
+                                   static_cast<std::size_t>(logBuffer_.capacity()) * sizeof(QChar));
+    }
     emit logBufferAppended(text);
 }
 

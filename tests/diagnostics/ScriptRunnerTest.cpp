@@ -119,6 +119,25 @@ TEST_F(ScriptRunnerTest, StandardOutputAndErrorInterleaveInPipeOrder) {
     EXPECT_EQ(resets, 1);
 }
 
+// Once a run has completed, its pipe, exit watch and watcher thread are gone.
+TEST_F(ScriptRunnerTest, LeavesNoDescriptorOrThreadBehind) {
+    writeScript(ScriptCatalog::traceRoute, "print hello\n");
+    auto runner = makeRunner();
+    auto runToCompletion = [&] {
+        runner->run(ScriptCatalog::traceRoute, {});
+        return spinUntil([&] { return completed(*runner); });
+    };
+    auto count = [](const char* folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
+    };
+    ASSERT_TRUE(runToCompletion());  // whatever is made once, on first use, exists from here on
+    const auto descriptors = count("/proc/self/fd");
+    const auto threads = count("/proc/self/task");
+    ASSERT_TRUE(runToCompletion());
+    EXPECT_EQ(count("/proc/self/fd"), descriptors);
+    EXPECT_EQ(count("/proc/self/task"), threads);
+}
+
 TEST_F(ScriptRunnerTest, SilentScriptExitingThree) {
     writeScript(ScriptCatalog::traceRoute, "exit 3\n");
     auto runner = makeRunner();
