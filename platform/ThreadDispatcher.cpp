@@ -3,14 +3,18 @@
 #include "platform/QueueTimer.h"
 
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
 
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -122,16 +126,35 @@ private:
     std::thread thread_;
 };
 
+// Work from any thread waits in a deque behind a mutex; an eventfd wakes the main thread, which
+// runs the work in submission order. Nothing Qt owns is touched off the main thread, so the
+// hand-over is one the thread checkers can see.
 class QtMainQueue final : public Queue, public std::enable_shared_from_this<QtMainQueue> {
 public:
-    explicit QtMainQueue(const Clock& clock) : clock_(clock), context_(new QObject) {}
-    ~QtMainQueue() override { delete context_; }
+    explicit QtMainQueue(const Clock& clock)
+        : clock_(clock),
+          context_(new QObject),
+          pending_(std::make_shared<Pending>()),
+          wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+        auto* notifier = new QSocketNotifier(wake_, QSocketNotifier::Read, context_);
+        QObject::connect(notifier, &QSocketNotifier::activated, context_,
+                         [pending = pending_, wake = wake_] { drain(*pending, wake); });
+    }
+    ~QtMainQueue() override {
+        delete context_;
+        ::close(wake_);
+    }
 
     QString label() const override { return QStringLiteral("com.apple.main-thread"); }
     QualityOfService qualityOfService() const override { return QualityOfService::userInteractive; }
 
     void async(Work work) override {
-        QMetaObject::invokeMethod(context_, std::move(work), Qt::QueuedConnection);
+        {
+            std::lock_guard lock(pending_->mutex);
+            pending_->items.push_back(std::move(work));
+        }
+        const std::uint64_t one = 1;
+        [[maybe_unused]] auto n = ::write(wake_, &one, sizeof one);
     }
 
     void asyncAfter(Duration delay, Work work) override {
@@ -151,8 +174,39 @@ public:
     }
 
 private:
+    struct Pending {
+        std::mutex mutex;
+        std::deque<Work> items;
+    };
+
+    // Runs what was submitted before the wake-up was taken; later work wakes it again. One item
+    // at a time, so that a nested event loop inside a work item keeps the order.
+    static void drain(Pending& pending, int wake) {
+        std::uint64_t wakes = 0;
+        [[maybe_unused]] auto n = ::read(wake, &wakes, sizeof wakes);
+        std::size_t due = 0;
+        {
+            std::lock_guard lock(pending.mutex);
+            due = pending.items.size();
+        }
+        for (; due > 0; --due) {
+            Work work;
+            {
+                std::lock_guard lock(pending.mutex);
+                if (pending.items.empty()) {
+                    return;
+                }
+                work = std::move(pending.items.front());
+                pending.items.pop_front();
+            }
+            work();
+        }
+    }
+
     const Clock& clock_;
     QObject* context_;
+    std::shared_ptr<Pending> pending_;
+    int wake_;
 };
 
 }  // namespace
