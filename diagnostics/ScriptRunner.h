@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 
 namespace nmt {
@@ -49,6 +50,11 @@ signals:
 
 private:
     ScriptRunner(Ports ports, QString scriptDirectory);
+    platform::ChildCallbacks callbacksFor(ScriptCatalog script);
+    void setState(RunState state);
+    void append(const QString& text);
+    void finishRun(ScriptCatalog script, std::int32_t status, const QString& rest);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
     RunState state_;

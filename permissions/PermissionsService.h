@@ -49,6 +49,8 @@ signals:
 
 private:
     explicit PermissionsService(Ports ports);
+    void publish(bool ax, bool ae);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
     bool axTrusted_ = false;

@@ -2,9 +2,6 @@
 
 // Processes and files: child processes with one output pipe, the user's environment and home
 // folder, directory listings, modification times, executability and the Trash.
-//
-// Outline to be completed with the script runner and the report functions; the two port names
-// and the operations below are what the rest of the program relies on.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -25,23 +22,27 @@ using Environment = std::map<QString, QString>;
 
 struct ChildSpec {
     QString executable;
-    QStringList arguments;
+    QStringList arguments;  // after the executable's own name
     QString workingDirectory;
-    Environment environment;
+    Environment environment;  // the child's whole environment
 };
 
-// Called on a platform thread. onOutput gets each chunk as the pipe delivers it (standard output
-// and standard error share the pipe); onExit gets the termination status and whatever was still
-// in the pipe.
+// Called on one platform thread per child, in order: onOutput with each chunk as the pipe
+// delivers it (standard output and standard error share the pipe), then onExit once with the
+// termination status and whatever was still in the pipe. The status is the exit code for a
+// normal exit and the signal number for a death by signal.
 struct ChildCallbacks {
     std::function<void(QByteArray chunk)> onOutput;
     std::function<void(std::int32_t status, QByteArray rest)> onExit;
 };
 
+// A running child. Destroying the handle neither stops the child nor waits for it: the callbacks
+// still arrive until it exits.
 class ChildProcess {
 public:
     virtual ~ChildProcess() = default;
-    // The terminate request, sent to the child and everything it started.
+    // The terminate request, sent to the child and everything it started. Any thread; harmless
+    // once the child has exited.
     virtual void terminate() = 0;
 };
 
@@ -54,7 +55,9 @@ using LaunchResult = std::variant<std::unique_ptr<ChildProcess>, LaunchFailure>;
 class ProcessesPort {
 public:
     virtual ~ProcessesPort() = default;
+    // After a failure no callback runs.
     virtual LaunchResult launch(const ChildSpec& spec, ChildCallbacks callbacks) = 0;
+    // This application's own environment.
     virtual Environment environment() = 0;
     virtual QString homeDirectory() = 0;
     virtual QString userName() = 0;
@@ -69,10 +72,14 @@ class FilesPort {
 public:
     virtual ~FilesPort() = default;
     virtual QString homeDirectory() = 0;
+    // An existing regular file the user may execute.
     virtual bool isExecutableFile(const QString& path) = 0;
-    // Shallow, hidden entries skipped; absent when the folder cannot be listed.
+    // Shallow, hidden entries skipped, in the platform's order; absent when the folder cannot be
+    // listed. Names only: nothing about the entries is read.
     virtual std::optional<std::vector<DirectoryEntry>> listDirectory(const QString& path) = 0;
+    // The content modification time; absent when it cannot be read.
     virtual std::optional<QDateTime> modificationDate(const QString& path) = 0;
+    // Moves the item into the user's Trash; false when it was not moved there.
     virtual bool trashItem(const QString& path) = 0;
 };
 

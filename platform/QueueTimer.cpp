@@ -24,8 +24,11 @@ void QueueTimer::schedule(TimePoint deadline, Duration interval, Duration leeway
 }
 
 void QueueTimer::setEventHandler(Work handler) {
-    std::lock_guard lock(mutex_);
-    handler_ = std::move(handler);
+    {
+        std::lock_guard lock(mutex_);
+        std::swap(handler_, handler);
+    }
+    // The old handler's captures are released outside the lock: their destructors may use us.
 }
 
 void QueueTimer::resume() {
@@ -44,10 +47,13 @@ void QueueTimer::resume() {
 }
 
 void QueueTimer::cancel() {
-    std::lock_guard lock(mutex_);
-    settings_.cancelled = true;
-    handler_ = nullptr;
-    ++generation_;
+    Work released;
+    {
+        std::lock_guard lock(mutex_);
+        settings_.cancelled = true;
+        std::swap(handler_, released);
+        ++generation_;
+    }
 }
 
 QueueTimer::Settings QueueTimer::settings() const {

@@ -1,6 +1,7 @@
 #pragma once
 
-// A repeating timer built on a queue's delayed submission, shared by every dispatcher.
+// A repeating timer built on a queue's delayed submission, shared by every dispatcher. The leeway
+// is kept as given; ticks are submitted for their exact time, which any leeway allows.
 
 #include "platform/Dispatch.h"
 

@@ -5,7 +5,9 @@
 #include <QObject>
 #include <QTimer>
 
+#include <cerrno>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -18,7 +20,8 @@
 namespace nmt::platform {
 namespace {
 
-int niceness(QualityOfService qos) {
+// How much nicer than the process a queue's thread runs.
+int nicenessOffset(QualityOfService qos) {
     switch (qos) {
         case QualityOfService::userInteractive:
         case QualityOfService::userInitiated:
@@ -32,17 +35,27 @@ int niceness(QualityOfService qos) {
     return 0;
 }
 
+void lowerThisThreadsPriority(int offset) {
+    if (offset == 0) {
+        return;
+    }
+    const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+    errno = 0;
+    const int inherited = getpriority(PRIO_PROCESS, tid);
+    if (errno == 0) {
+        setpriority(PRIO_PROCESS, tid, inherited + offset);
+    }
+}
+
 class SerialThreadQueue final : public Queue,
                                 public std::enable_shared_from_this<SerialThreadQueue> {
 public:
     SerialThreadQueue(const QString& label, QualityOfService qos, const Clock& clock)
         : label_(label), qos_(qos), clock_(clock), state_(std::make_shared<State>()) {
-        thread_ =
-            std::thread([state = state_, name = label.right(15).toUtf8(), nice = niceness(qos)] {
+        thread_ = std::thread(
+            [state = state_, name = label.right(15).toUtf8(), offset = nicenessOffset(qos)] {
                 pthread_setname_np(pthread_self(), name.constData());
-                if (nice != 0) {
-                    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), nice);
-                }
+                lowerThisThreadsPriority(offset);
                 run(*state);
             });
     }
@@ -122,27 +135,61 @@ private:
     std::thread thread_;
 };
 
+// Work for the main thread waits here until the Qt event loop runs it. The work itself travels
+// through this mutex rather than inside a Qt event, so the hand-over is one that a thread checker
+// can see; the queued call only says "one more item".
+class MainInbox final : public QObject {
+    Q_OBJECT
+
+public:
+    void post(Work work) {
+        {
+            std::lock_guard lock(mutex_);
+            items_.push_back(std::move(work));
+        }
+        QMetaObject::invokeMethod(this, "runOne", Qt::QueuedConnection);
+    }
+
+private:
+    Q_INVOKABLE void runOne() {
+        Work work;
+        {
+            std::lock_guard lock(mutex_);
+            if (items_.empty()) {
+                return;
+            }
+            work = std::move(items_.front());
+            items_.pop_front();
+        }
+        work();
+    }
+
+    std::mutex mutex_;
+    std::deque<Work> items_;
+};
+
 class QtMainQueue final : public Queue, public std::enable_shared_from_this<QtMainQueue> {
 public:
-    explicit QtMainQueue(const Clock& clock) : clock_(clock), context_(new QObject) {}
-    ~QtMainQueue() override { delete context_; }
+    explicit QtMainQueue(const Clock& clock) : clock_(clock), inbox_(new MainInbox) {}
+    ~QtMainQueue() override { delete inbox_; }
 
     QString label() const override { return QStringLiteral("com.apple.main-thread"); }
     QualityOfService qualityOfService() const override { return QualityOfService::userInteractive; }
 
-    void async(Work work) override {
-        QMetaObject::invokeMethod(context_, std::move(work), Qt::QueuedConnection);
-    }
+    void async(Work work) override { inbox_->post(std::move(work)); }
 
     void asyncAfter(Duration delay, Work work) override {
         if (delay <= Duration::zero()) {
             async(std::move(work));
             return;
         }
-        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(delay).count();
-        async([context = context_, ms, work = std::move(work)]() mutable {
-            QTimer::singleShot(std::chrono::milliseconds(ms), Qt::PreciseTimer, context,
-                               std::move(work));
+        // The delay counts from now, not from when the main thread picks the item up.
+        const auto due = SteadyClock::now() + delay;
+        async([inbox = inbox_, due, work = std::move(work)]() mutable {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(due - SteadyClock::now());
+            QTimer::singleShot(std::max(left, std::chrono::milliseconds::zero()), Qt::PreciseTimer,
+                               inbox, std::move(work));
         });
     }
 
@@ -152,7 +199,7 @@ public:
 
 private:
     const Clock& clock_;
-    QObject* context_;
+    MainInbox* inbox_;  // lives on the main thread
 };
 
 }  // namespace
@@ -179,3 +226,5 @@ QDateTime ThreadDispatcher::wallNow() const {
 }
 
 }  // namespace nmt::platform
+
+#include "ThreadDispatcher.moc"

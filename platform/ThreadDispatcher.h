@@ -1,8 +1,10 @@
 #pragma once
 
 // The dispatcher the application runs on: one background thread per serial queue, and the Qt
-// event loop of the main thread as the main queue. Create it on the main thread after the
-// application object.
+// event loop of the main thread as the main queue. A lower quality of service runs its thread
+// nicer than the process (utility by 5, background by 10). Destroying a queue drops its pending
+// work and waits for the item that is running. Create the dispatcher on the main thread after the
+// application object, and let it outlive every queue and every user of the main queue.
 
 #include "platform/Dispatch.h"
 

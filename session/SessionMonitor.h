@@ -49,6 +49,9 @@ signals:
 
 private:
     SessionMonitor(Ports ports, std::shared_ptr<DebugLog> debugLog);
+    void registerWakeObserver();
+    void publish(const DetectorStatus& status, const QDateTime& finished);
+
     // The rest is private to the implementation.
     struct Impl;
     std::unique_ptr<Impl> impl_;

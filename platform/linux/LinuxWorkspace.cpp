@@ -1,10 +1,14 @@
 #include "platform/linux/LinuxWorkspace.h"
 
+#include "platform/linux/LogindWakeSource.h"
+
 #include <QDesktopServices>
 
 namespace nmt::platform {
 
-LinuxWorkspace::LinuxWorkspace(WorkspacePort& applications) : applications_(applications) {}
+LinuxWorkspace::LinuxWorkspace(WorkspacePort& applications, const QDBusConnection& bus)
+    : applications_(applications),
+      wakeSource_(std::make_unique<LogindWakeSource>([this] { notifyWake(); }, bus)) {}
 
 LinuxWorkspace::~LinuxWorkspace() = default;
 

@@ -6,15 +6,23 @@
 
 #include "platform/Workspace.h"
 
+#include <QDBusConnection>
+
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace nmt::platform {
 
+class LogindWakeSource;
+
+// Create and destroy it on the main thread: wakes are reported there.
 class LinuxWorkspace final : public WorkspacePort {
 public:
-    // `applications` answers the running-application and activation calls.
-    explicit LinuxWorkspace(WorkspacePort& applications);
+    // `applications` answers the running-application and activation calls; wakes come from the
+    // login manager on `bus`.
+    explicit LinuxWorkspace(WorkspacePort& applications,
+                            const QDBusConnection& bus = QDBusConnection::systemBus());
     ~LinuxWorkspace() override;
 
     std::vector<RunningApplication> runningApplications(const QString& bundleIdentifier) override;
@@ -35,6 +43,7 @@ private:
     std::mutex mutex_;
     std::map<WakeObserverToken, std::function<void()>> observers_;
     WakeObserverToken nextToken_ = 1;
+    std::unique_ptr<LogindWakeSource> wakeSource_;
 };
 
 }  // namespace nmt::platform

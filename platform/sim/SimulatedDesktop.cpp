@@ -130,6 +130,11 @@ void SimulatedDesktop::simulateWake() {
     }
 }
 
+std::size_t SimulatedDesktop::wakeObserverCount() const {
+    std::lock_guard lock(mutex_);
+    return wakeObservers_.size();
+}
+
 // Accessibility
 
 bool SimulatedDesktop::isProcessTrusted() {

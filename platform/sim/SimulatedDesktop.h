@@ -67,6 +67,7 @@ public:
     std::size_t liveDescriptorCount() const;
     // Delivers a system wake to every observer.
     void simulateWake();
+    std::size_t wakeObserverCount() const;
 
     // Accessibility
     bool isProcessTrusted() override;

@@ -10,6 +10,10 @@
 #include <atomic>
 #include <thread>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace nmt::platform {
 namespace {
 
@@ -97,6 +101,23 @@ TEST(QueueTimer, RescheduleAndCancelFromTheHandler) {
     EXPECT_EQ(fired, 2);
 }
 
+// A handler's captures may reach back into the timer when they are released.
+TEST(QueueTimer, ReleasesTheHandlerOutsideItsLock) {
+    ManualDispatcher d;
+    auto q = d.makeSerialQueue("timer", QualityOfService::utility);
+    auto timer = q->makeTimer();
+    struct ReadsTheTimer {
+        TimerSource* timer;
+        ~ReadsTheTimer() { static_cast<QueueTimer*>(timer)->settings(); }
+    };
+    timer->setEventHandler(
+        [guard = std::make_shared<ReadsTheTimer>(ReadsTheTimer{timer.get()})] {});
+    timer->setEventHandler(
+        [guard = std::make_shared<ReadsTheTimer>(ReadsTheTimer{timer.get()})] {});
+    timer->cancel();
+    EXPECT_TRUE(std::static_pointer_cast<QueueTimer>(timer)->settings().cancelled);
+}
+
 TEST(QueueTimer, DestroyedQueueStopsTheTimer) {
     ManualDispatcher d;
     auto q = d.makeSerialQueue("timer", QualityOfService::utility);
@@ -138,6 +159,37 @@ TEST(ThreadDispatcher, SerialQueueAndMainQueue) {
     ASSERT_EQ(seen.size(), 100u);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_TRUE(offMain);
+}
+
+int threadNiceness() {
+    return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+}
+
+// A queue keeps its label, and its quality of service sets how nice its thread runs compared
+// with the process.
+TEST(ThreadDispatcher, QueueLabelsAndQualityOfService) {
+    ThreadDispatcher d;
+    EXPECT_EQ(d.mainQueue()->label(), "com.apple.main-thread");
+    struct Case {
+        QualityOfService qos;
+        int nicer;
+    };
+    const Case cases[] = {{QualityOfService::userInteractive, 0},
+                          {QualityOfService::unspecified, 0},
+                          {QualityOfService::utility, 5},
+                          {QualityOfService::background, 10}};
+    const int mainNice = threadNiceness();
+    for (const auto& c : cases) {
+        auto q = d.makeSerialQueue("com.norvane.mactoolkit.test", c.qos);
+        EXPECT_EQ(q->label(), "com.norvane.mactoolkit.test");
+        EXPECT_EQ(q->qualityOfService(), c.qos);
+        std::atomic<int> nice{-100};
+        q->async([&] { nice = threadNiceness(); });
+        while (nice == -100) {
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_EQ(nice - mainNice, std::min(c.nicer, 19 - mainNice)) << int(c.qos);
+    }
 }
 
 TEST(ThreadDispatcher, TimerTicksAndStopsOnCancel) {

@@ -1,0 +1,126 @@
+#include "diagnostics/Reports.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+namespace nmt {
+namespace {
+
+// The text after the last dot, without it.
+QStringView extension(QStringView name) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QStringView() : name.sliced(dot + 1);
+}
+
+bool isReportOf(ScriptCatalog script, const QString& name) {
+    return name.startsWith(reportPrefix(script), Qt::CaseSensitive) &&
+           extension(name) == reportExtension;
+}
+
+bool isAnyReport(const QString& name) {
+    return std::any_of(allScripts.begin(), allScripts.end(),
+                       [&name](ScriptCatalog script) { return isReportOf(script, name); });
+}
+
+QDateTime dateOf(platform::FilesPort& files, const QString& path) {
+    const auto date = files.modificationDate(path);
+    return date && date->isValid() ? *date : distantPast();
+}
+
+struct Dated {
+    platform::DirectoryEntry entry;
+    QDateTime date;
+};
+
+// The reports the filter keeps, in listing order, each dated once. Names are filtered before any
+// date is read: a Desktop holds far more files than reports.
+template <typename Keep>
+std::vector<Dated> datedReports(platform::FilesPort& files, const QString& directory, Keep keep) {
+    std::vector<Dated> reports;
+    auto listing = files.listDirectory(directory);
+    if (!listing) {
+        return reports;
+    }
+    for (auto& entry : *listing) {
+        if (keep(entry.name)) {
+            reports.push_back({std::move(entry), {}});
+        }
+    }
+    for (auto& report : reports) {
+        report.date = dateOf(files, report.entry.path);
+    }
+    return reports;
+}
+
+}  // namespace
+
+QString reportsDirectory(platform::FilesPort& files) {
+    return QDir(files.homeDirectory()).filePath(QStringLiteral("Desktop"));
+}
+
+std::optional<QUrl> latestReport(platform::FilesPort& files, ScriptCatalog script,
+                                 const QString& directory) {
+    const auto reports = datedReports(
+        files, directory, [script](const QString& name) { return isReportOf(script, name); });
+    if (reports.empty()) {
+        return std::nullopt;
+    }
+    const Dated* best = &reports.front();
+    for (const auto& report : reports) {
+        if (best->date < report.date) {
+            best = &report;
+        }
+    }
+    return QUrl::fromLocalFile(best->entry.path);
+}
+
+std::vector<ReportEntry> recentReportEntries(platform::FilesPort& files, int limit,
+                                             const QString& directory) {
+    auto reports = datedReports(files, directory, isAnyReport);
+    std::stable_sort(reports.begin(), reports.end(),
+                     [](const Dated& a, const Dated& b) { return b.date < a.date; });
+    reports.resize(std::min(reports.size(), static_cast<std::size_t>(std::max(limit, 0))));
+
+    std::vector<ReportEntry> entries;
+    entries.reserve(reports.size());
+    for (const auto& report : reports) {
+        entries.push_back({QUrl::fromLocalFile(report.entry.path),
+                           forReportFileName(report.entry.name), report.date});
+    }
+    return entries;
+}
+
+std::vector<QUrl> listRecentReports(platform::FilesPort& files, int limit,
+                                    const QString& directory) {
+    std::vector<QUrl> urls;
+    for (const auto& entry : recentReportEntries(files, limit, directory)) {
+        urls.push_back(entry.url);
+    }
+    return urls;
+}
+
+std::vector<ReportEntry> refreshedRecentReports(platform::FilesPort& files,
+                                                const ReportSortOrder& order) {
+    // The cut to the newest comes first; the table's order applies to what is left.
+    auto entries = recentReportEntries(files, recentReportsLimit, reportsDirectory(files));
+    sortReports(entries, order);
+    return entries;
+}
+
+void openReport(platform::WorkspacePort& workspace, const QUrl& url) {
+    workspace.openURL(url);
+}
+
+void openLatestReport(platform::FilesPort& files, platform::WorkspacePort& workspace,
+                      ScriptCatalog script) {
+    if (auto url = latestReport(files, script, reportsDirectory(files))) {
+        openReport(workspace, *url);
+    }
+}
+
+bool trashReport(platform::FilesPort& files, const QUrl& url) {
+    return files.trashItem(url.toLocalFile());
+}
+
+}  // namespace nmt

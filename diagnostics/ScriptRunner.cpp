@@ -1,0 +1,136 @@
+#include "diagnostics/ScriptRunner.h"
+
+#include "diagnostics/ChildEnvironment.h"
+#include "diagnostics/Utf8StreamDecoder.h"
+#include "platform/LargePages.h"
+
+#include <QDir>
+
+namespace nmt {
+namespace {
+
+// Characters from which the log counts as large: a few megabytes of memory.
+constexpr qsizetype largeLog = 2 * 1024 * 1024;
+
+}  // namespace
+
+struct ScriptRunner::Impl {
+    Ports ports;
+    std::shared_ptr<platform::Queue> mainQueue;
+    // Set while a child runs, from its launch until its exit reaches the main thread.
+    std::unique_ptr<platform::ChildProcess> process;
+};
+
+std::shared_ptr<ScriptRunner> ScriptRunner::create(Ports ports, QString scriptDirectory) {
+    return std::shared_ptr<ScriptRunner>(new ScriptRunner(ports, std::move(scriptDirectory)));
+}
+
+ScriptRunner::ScriptRunner(Ports ports, QString scriptDirectory)
+    : impl_(std::make_unique<Impl>(Impl{ports, ports.dispatch.mainQueue(), nullptr})),
+      scriptDirectory_(std::move(scriptDirectory)) {}
+
+ScriptRunner::~ScriptRunner() {
+    if (impl_->process) {
+        impl_->process->terminate();
+    }
+}
+
+void ScriptRunner::run(ScriptCatalog script, const QStringList& arguments) {
+    // Refused while a child runs, also after an earlier refusal replaced `running` by `failed`:
+    // a second child would leave the first one out of reach of Cancel.
+    if (impl_->process) {
+        setState({RunState::Failed{script, {LaunchError::AlreadyRunning{}}}});
+        return;
+    }
+    auto& files = impl_->ports.files;
+    auto& processes = impl_->ports.processes;
+    const QString path =
+        QDir::cleanPath(QDir(scriptDirectory_).absoluteFilePath(scriptFileName(script)));
+    if (!files.isExecutableFile(path)) {
+        setState({RunState::Failed{script, {LaunchError::ScriptNotFound{path}}}});
+        return;
+    }
+
+    platform::ChildSpec spec{
+        QStringLiteral("/bin/zsh"),
+        QStringList{path} + arguments,
+        files.homeDirectory(),
+        childEnvironment(processes.environment(), processes.homeDirectory(), processes.userName()),
+    };
+    setState({RunState::Running{script}});
+    logBuffer_.clear();
+    emit logBufferReset();
+
+    auto launched = processes.launch(spec, callbacksFor(script));
+    if (auto* failure = std::get_if<platform::LaunchFailure>(&launched)) {
+        setState({RunState::Failed{script, {LaunchError::Platform{failure->description}}}});
+        return;
+    }
+    impl_->process = std::move(std::get<std::unique_ptr<platform::ChildProcess>>(launched));
+}
+
+void ScriptRunner::cancel() {
+    if (impl_->process) {
+        impl_->process->terminate();
+    }
+}
+
+platform::ChildCallbacks ScriptRunner::callbacksFor(ScriptCatalog script) {
+    // Both callbacks run on the child's platform thread, one after the other, so the decoder is
+    // only ever used there. The main thread sees the text in the order it was posted.
+    auto decoder = std::make_shared<Utf8StreamDecoder>();
+    std::weak_ptr<ScriptRunner> weak = weak_from_this();
+    auto main = impl_->mainQueue;
+    auto onOutput = [decoder, weak, main](QByteArray chunk) {
+        if (weak.expired()) {
+            return;  // nobody left to show it to
+        }
+        QString text = decoder->decode(chunk);
+        if (text.isEmpty()) {
+            return;
+        }
+        main->async([weak, text = std::move(text)] {
+            if (auto self = weak.lock()) {
+                self->append(text);
+            }
+        });
+    };
+    auto onExit = [decoder, weak, main, script](std::int32_t status, QByteArray rest) {
+        if (weak.expired()) {
+            return;
+        }
+        QString text = decoder->decode(rest) + decoder->finish();
+        main->async([weak, script, status, text = std::move(text)] {
+            if (auto self = weak.lock()) {
+                self->finishRun(script, status, text);
+            }
+        });
+    };
+    return {std::move(onOutput), std::move(onExit)};
+}
+
+void ScriptRunner::setState(RunState state) {
+    state_ = std::move(state);
+    emit stateChanged();
+}
+
+void ScriptRunner::append(const QString& text) {
+    if (text.isEmpty()) {
+        return;
+    }
+    const qsizetype capacity = logBuffer_.capacity();
+    logBuffer_ += text;
+    if (logBuffer_.capacity() != capacity && logBuffer_.capacity() >= largeLog) {
+        platform::preferLargePages(logBuffer_.constData(),
+                                   static_cast<std::size_t>(logBuffer_.capacity()) * sizeof(QChar));
+    }
+    emit logBufferAppended(text);
+}
+
+void ScriptRunner::finishRun(ScriptCatalog script, std::int32_t status, const QString& rest) {
+    append(rest);
+    impl_->process.reset();
+    setState({RunState::Completed{script, status}});
+}
+
+}  // namespace nmt

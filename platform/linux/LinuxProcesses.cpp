@@ -1,0 +1,313 @@
+#include "platform/linux/LinuxProcesses.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace nmt::platform {
+namespace {
+
+constexpr qsizetype readSize = 64 * 1024;
+// What the exit may still pick up from the pipe: enough for a full pipe, bounded so that a
+// grandchild that keeps writing cannot hold the run open.
+constexpr qsizetype restLimit = 16 * readSize;
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept {
+        reset(std::exchange(other.fd_, -1));
+        return *this;
+    }
+    ~Fd() { reset(); }
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+LaunchFailure failure(int error) {
+    return {QString::fromStdString(std::generic_category().message(error))};
+}
+
+// NSTask's terminationStatus: the exit code after a normal exit, the signal number after a
+// death by signal (a terminated child reports 15).
+std::int32_t terminationStatus(int status) {
+    if (WIFEXITED(status)) {
+        return WEXITSTATUS(status);
+    }
+    if (WIFSIGNALED(status)) {
+        return WTERMSIG(status);
+    }
+    return status;
+}
+
+// What the handle and its watcher thread share: the terminate request and whether the child has
+// been seen to exit.
+struct Shared {
+    Fd wake;
+    std::atomic<bool> exited{false};
+};
+
+struct Watch {
+    pid_t pid;
+    Fd output;
+    Fd exit;
+    std::shared_ptr<Shared> shared;
+    ChildCallbacks callbacks;
+};
+
+enum class ReadResult { data, empty, closed };
+
+ReadResult readChunk(int fd, QByteArray& chunk) {
+    chunk = QByteArray(readSize, Qt::Uninitialized);
+    const ssize_t n = ::read(fd, chunk.data(), static_cast<size_t>(chunk.size()));
+    if (n > 0) {
+        chunk.truncate(n);
+        return ReadResult::data;
+    }
+    chunk.clear();
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+        return ReadResult::empty;
+    }
+    return ReadResult::closed;
+}
+
+// Whatever the pipe holds now, without waiting for writers that are still alive.
+QByteArray readRest(int fd) {
+    QByteArray rest;
+    QByteArray chunk;
+    while (rest.size() < restLimit && readChunk(fd, chunk) == ReadResult::data) {
+        rest += chunk;
+    }
+    return rest;
+}
+
+void watch(Watch w) {
+    pollfd fds[] = {
+        {w.output.get(), POLLIN, 0}, {w.exit.get(), POLLIN, 0}, {w.shared->wake.get(), POLLIN, 0}};
+    bool terminateRequested = false;
+    QByteArray chunk;
+    // The exit decides the end, not the end of the pipe: a grandchild may keep the pipe open.
+    while (true) {
+        if (::poll(fds, 3, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;  // the blocking wait below still ends the run
+        }
+        if (fds[2].revents & POLLIN) {
+            std::uint64_t requests = 0;
+            [[maybe_unused]] auto n = ::read(fds[2].fd, &requests, sizeof requests);
+            // Until it is reaped the child holds the group's id, so this reaches no stranger.
+            ::kill(-w.pid, SIGTERM);
+            terminateRequested = true;
+        }
+        if (fds[0].revents) {
+            switch (readChunk(fds[0].fd, chunk)) {
+                case ReadResult::data:
+                    w.callbacks.onOutput(std::move(chunk));
+                    break;
+                case ReadResult::empty:
+                    break;
+                case ReadResult::closed:
+                    fds[0].fd = -1;  // poll skips it from now on
+                    break;
+            }
+        }
+        if (fds[1].revents) {
+            break;
+        }
+    }
+    if (terminateRequested) {
+        // A cancelled diagnostic leaves nothing behind, not even what ignored the request.
+        ::kill(-w.pid, SIGKILL);
+    }
+    int status = 0;
+    while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    QByteArray rest = readRest(w.output.get());
+    w.output.reset();
+    w.exit.reset();
+    w.shared->exited = true;
+    w.callbacks.onExit(terminationStatus(status), std::move(rest));
+}
+
+class LinuxChild final : public ChildProcess {
+public:
+    LinuxChild(std::shared_ptr<Shared> shared, std::thread thread)
+        : shared_(std::move(shared)), thread_(std::move(thread)) {}
+
+    ~LinuxChild() override {
+        // After the exit the watcher only returns; before it, it lives until the child ends.
+        if (shared_->exited) {
+            thread_.join();
+        } else {
+            thread_.detach();
+        }
+    }
+
+    void terminate() override {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] auto n = ::write(shared_->wake.get(), &one, sizeof one);
+    }
+
+private:
+    std::shared_ptr<Shared> shared_;
+    std::thread thread_;
+};
+
+// The spawn attributes and file actions of one launch, released on every path.
+struct SpawnSetup {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    SpawnSetup() {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+    }
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+};
+
+std::vector<char*> pointers(std::vector<QByteArray>& strings) {
+    std::vector<char*> result;
+    for (auto& s : strings) {
+        result.push_back(s.data());
+    }
+    result.push_back(nullptr);
+    return result;
+}
+
+}  // namespace
+
+LaunchResult LinuxProcesses::launch(const ChildSpec& spec, ChildCallbacks callbacks) {
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        return failure(errno);
+    }
+    Fd readEnd(pipeEnds[0]);
+    Fd writeEnd(pipeEnds[1]);
+    Fd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!wake) {
+        return failure(errno);
+    }
+
+    const QByteArray executable = QFile::encodeName(spec.executable);
+    const QByteArray directory = QFile::encodeName(spec.workingDirectory);
+    std::vector<QByteArray> argv{executable};
+    for (const auto& argument : spec.arguments) {
+        argv.push_back(argument.toLocal8Bit());
+    }
+    std::vector<QByteArray> envp;
+    for (const auto& [name, value] : spec.environment) {
+        envp.push_back((name + QLatin1Char('=') + value).toLocal8Bit());
+    }
+    auto argvPointers = pointers(argv);
+    auto envpPointers = pointers(envp);
+
+    // The dup2 copies lose close-on-exec; every other descriptor of ours keeps it.
+    SpawnSetup setup;
+    posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), STDERR_FILENO);
+    posix_spawn_file_actions_addchdir_np(&setup.actions, directory.constData());
+    // Its own process group, so that the terminate request reaches everything it starts; default
+    // signal handling and an empty mask whatever this process set up.
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setflags(
+        &setup.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&setup.attributes, 0);
+    posix_spawnattr_setsigmask(&setup.attributes, &none);
+    posix_spawnattr_setsigdefault(&setup.attributes, &all);
+
+    pid_t pid = 0;
+    const int error = ::posix_spawn(&pid, executable.constData(), &setup.actions, &setup.attributes,
+                                    argvPointers.data(), envpPointers.data());
+    writeEnd.reset();
+    if (error != 0) {
+        return failure(error);
+    }
+
+    auto abandon = [pid](int error) -> LaunchResult {
+        ::kill(-pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return failure(error);
+    };
+    Fd exit(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));  // close-on-exec
+    if (!exit) {
+        return abandon(errno);
+    }
+    if (::fcntl(readEnd.get(), F_SETFL, O_NONBLOCK) != 0) {
+        return abandon(errno);
+    }
+
+    auto shared = std::make_shared<Shared>();
+    shared->wake = std::move(wake);
+    try {
+        std::thread thread(
+            watch, Watch{pid, std::move(readEnd), std::move(exit), shared, std::move(callbacks)});
+        return std::make_unique<LinuxChild>(std::move(shared), std::move(thread));
+    } catch (const std::system_error& e) {
+        return abandon(e.code().value());
+    }
+}
+
+Environment LinuxProcesses::environment() {
+    const auto system = QProcessEnvironment::systemEnvironment();
+    Environment result;
+    for (const auto& name : system.keys()) {
+        result.emplace(name, system.value(name));
+    }
+    return result;
+}
+
+QString LinuxProcesses::homeDirectory() {
+    return QDir::homePath();
+}
+
+QString LinuxProcesses::userName() {
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16 * 1024);
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) {
+        return {};
+    }
+    return QFile::decodeName(found->pw_name);
+}
+
+}  // namespace nmt::platform

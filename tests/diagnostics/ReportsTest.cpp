@@ -1,0 +1,292 @@
+// Reports on a real Desktop folder in a temporary home.
+
+#include "diagnostics/Reports.h"
+
+#include "platform/linux/LinuxFiles.h"
+#include "support/TempHome.h"
+
+#include <QTemporaryDir>
+
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace nmt {
+namespace {
+
+using testing::setModificationTime;
+using testing::TempHome;
+
+constexpr qint64 someTime = 1'767'000'000;  // seconds since the epoch, early 2026
+
+// Counts the dates read, per path.
+class CountingFiles final : public platform::FilesPort {
+public:
+    QString homeDirectory() override { return files.homeDirectory(); }
+    bool isExecutableFile(const QString& path) override { return files.isExecutableFile(path); }
+    std::optional<std::vector<platform::DirectoryEntry>> listDirectory(
+        const QString& path) override {
+        return files.listDirectory(path);
+    }
+    std::optional<QDateTime> modificationDate(const QString& path) override {
+        ++dateReads[path];
+        return files.modificationDate(path);
+    }
+    bool trashItem(const QString& path) override { return files.trashItem(path); }
+
+    platform::LinuxFiles files;
+    std::map<QString, int> dateReads;
+};
+
+class RecordingWorkspace final : public platform::WorkspacePort {
+public:
+    std::vector<platform::RunningApplication> runningApplications(const QString&) override {
+        return {};
+    }
+    std::optional<platform::RunningApplication> runningApplication(std::int32_t) override {
+        return std::nullopt;
+    }
+    bool activate(const platform::RunningApplication&, unsigned) override { return false; }
+    void activateSelfIgnoringOtherApps() override {}
+    bool openURL(const QUrl& url) override {
+        opened.push_back(url);
+        return false;  // a failed open is ignored
+    }
+    platform::WakeObserverToken addWakeObserver(std::function<void()>) override { return 0; }
+    void removeWakeObserver(platform::WakeObserverToken) override {}
+
+    std::vector<QUrl> opened;
+};
+
+class ReportsTest : public ::testing::Test {
+protected:
+    QString desktop() { return home.filePath("Desktop"); }
+
+    // A file on the Desktop modified `minutes` after someTime.
+    QString report(const QString& name, qint64 minutes = 0) {
+        const QString path = home.write("Desktop/" + name);
+        setModificationTime(path, someTime + minutes * 60);
+        return path;
+    }
+
+    static QStringList names(const std::vector<QUrl>& urls) {
+        QStringList result;
+        for (const auto& url : urls) {
+            result << url.fileName();
+        }
+        return result;
+    }
+
+    TempHome home;
+    platform::LinuxFiles files;
+};
+
+TEST_F(ReportsTest, ReportsFolderIsTheHomeDesktop) {
+    EXPECT_EQ(reportsDirectory(files), home.filePath("Desktop"));
+}
+
+TEST_F(ReportsTest, TwentyNewestOfTwentyFive) {
+    QStringList newestFirst;
+    for (int i = 0; i < 25; ++i) {
+        const auto script = allScripts[i % 3];
+        const QString name = reportPrefix(script) + QString::number(i) + ".html";
+        report(name, i);
+        newestFirst.prepend(name);
+    }
+    report("notes.txt", 100);
+    report("Screenshot.png", 100);
+
+    EXPECT_EQ(names(listRecentReports(files, 20, desktop())), newestFirst.mid(0, 20));
+    EXPECT_EQ(names(listRecentReports(files, 100, desktop())), newestFirst);
+    EXPECT_TRUE(listRecentReports(files, 0, desktop()).empty());
+
+    // Grouped by type in the table, still only the 20 newest.
+    const auto table = refreshedRecentReports(
+        files,
+        {{ReportSortKey::Key::typeLabel, true}, {ReportSortKey::Key::modificationDate, false}});
+    QStringList labels;
+    QStringList tableNames;
+    for (const auto& entry : table) {
+        labels << entry.typeLabel();
+        tableNames << entry.url.fileName();
+        EXPECT_EQ(entry.id(), entry.url.toLocalFile());
+        EXPECT_EQ(entry.modificationDate.toSecsSinceEpoch(),
+                  someTime + entry.url.fileName().section('_', 1).section('.', 0, 0).toInt() * 60);
+    }
+    EXPECT_EQ(labels.size(), 20);
+    EXPECT_EQ(labels.mid(0, 7), QStringList(7, "Connector Reachability"));  // 24, 21, ... 6
+    EXPECT_EQ(labels.mid(7, 6), QStringList(6, "Network Monitor"));
+    EXPECT_EQ(labels.mid(13), QStringList(7, "Trace Route"));
+    EXPECT_EQ(tableNames.front(), "NorvaneMacClientReach_24.html");
+    for (const char* oldest :
+         {"NorvaneMacClientReach_0.html", "NorvaneNetMonitor_1.html", "NorvaneTraceRoute_2.html",
+          "NorvaneMacClientReach_3.html", "NorvaneNetMonitor_4.html"}) {
+        EXPECT_FALSE(tableNames.contains(oldest)) << oldest;
+    }
+}
+
+TEST_F(ReportsTest, EqualDatesKeepListingOrder) {
+    for (const char* name :
+         {"NorvaneTraceRoute_a.html", "NorvaneTraceRoute_b.html", "NorvaneTraceRoute_c.html",
+          "NorvaneNetMonitor_d.html", "NorvaneNetMonitor_e.html"}) {
+        report(name, 5);
+    }
+    report("NorvaneTraceRoute_old.html", 1);
+    QStringList listingOrder;
+    const auto listing = files.listDirectory(desktop());
+    ASSERT_TRUE(listing);
+    for (const auto& entry : *listing) {
+        if (!entry.name.contains("old")) {
+            listingOrder << entry.name;
+        }
+    }
+
+    EXPECT_EQ(names(listRecentReports(files, 20, desktop())),
+              listingOrder + QStringList{"NorvaneTraceRoute_old.html"});
+    const auto firstTraceRoute =
+        *std::find_if(listingOrder.begin(), listingOrder.end(),
+                      [](const QString& n) { return n.contains("Trace"); });
+    EXPECT_EQ(latestReport(files, ScriptCatalog::traceRoute, desktop())->fileName(),
+              firstTraceRoute);
+}
+
+TEST_F(ReportsTest, WhatCountsAsAReport) {
+    const std::pair<const char*, bool> cases[] = {
+        {"NorvaneTraceRoute_a.html", true},
+        {"NorvaneTraceRoute_.html", true},
+        {"NorvaneMacClientReach_b.c.html", true},
+        {"NorvaneTraceRoute_d.HTML", false},
+        {"NorvaneTraceRoute_e.htm", false},
+        {"NorvaneTraceRoute_f.html.txt", false},
+        {"NorvaneTraceRoute_g", false},
+        {".NorvaneTraceRoute_h.html", false},
+        {"NorvaneNetMonitor.html", false},
+        {"norvanenetmonitor_i.html", false},
+        {"Notes.html", false},
+    };
+    QStringList expected;
+    for (const auto& [name, counts] : cases) {
+        report(name);
+        if (counts) {
+            expected << name;
+        }
+    }
+    home.write("Desktop/Old/NorvaneTraceRoute_in-a-subfolder.html");
+
+    QStringList listed = names(listRecentReports(files, 20, desktop()));
+    listed.sort();
+    expected.sort();
+    EXPECT_EQ(listed, expected);
+    EXPECT_FALSE(latestReport(files, ScriptCatalog::networkMonitor, desktop()));
+}
+
+TEST_F(ReportsTest, UnreadableDateCountsAsTheDistantPast) {
+    EXPECT_EQ(distantPast(), QDateTime::fromString("0001-01-01T00:00:00Z", Qt::ISODate));
+    report("NorvaneTraceRoute_readable.html", 0);
+    QDir().mkpath(desktop());
+    QFile::link(home.filePath("nowhere"), home.filePath("Desktop/NorvaneTraceRoute_gone.html"));
+
+    const auto entries = recentReportEntries(files, 20, desktop());
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].url.fileName(), "NorvaneTraceRoute_readable.html");
+    EXPECT_EQ(entries[1].url.fileName(), "NorvaneTraceRoute_gone.html");
+    EXPECT_EQ(entries[1].modificationDate, distantPast());
+    EXPECT_EQ(latestReport(files, ScriptCatalog::traceRoute, desktop())->fileName(),
+              "NorvaneTraceRoute_readable.html");
+}
+
+TEST_F(ReportsTest, MissingFolderHasNoReports) {
+    EXPECT_TRUE(listRecentReports(files, 20, desktop()).empty());
+    EXPECT_TRUE(refreshedRecentReports(files, defaultReportSortOrder()).empty());
+    EXPECT_FALSE(latestReport(files, ScriptCatalog::traceRoute, desktop()));
+    RecordingWorkspace workspace;
+    openLatestReport(files, workspace, ScriptCatalog::traceRoute);
+    EXPECT_TRUE(workspace.opened.empty());
+}
+
+TEST_F(ReportsTest, NamesFilteredBeforeDatesAndEachDateReadOnce) {
+    for (int i = 0; i < 50; ++i) {
+        report(QStringLiteral("photo-%1.html").arg(i));
+    }
+    const QStringList reports{report("NorvaneTraceRoute_1.html", 1),
+                              report("NorvaneNetMonitor_2.html", 2),
+                              report("NorvaneMacClientReach_3.html", 3)};
+    CountingFiles counting;
+    EXPECT_EQ(refreshedRecentReports(counting, defaultReportSortOrder()).size(), 3u);
+    EXPECT_EQ(counting.dateReads,
+              (std::map<QString, int>{{reports[0], 1}, {reports[1], 1}, {reports[2], 1}}));
+}
+
+TEST_F(ReportsTest, OpenLatestReportOfOneDiagnostic) {
+    report("NorvaneTraceRoute_old.html", 1);
+    const QString newest = report("NorvaneTraceRoute_new.html", 2);
+    report("NorvaneNetMonitor_newer.html", 3);
+    RecordingWorkspace workspace;
+    openLatestReport(files, workspace, ScriptCatalog::traceRoute);
+    openLatestReport(files, workspace, ScriptCatalog::connectorReach);
+    EXPECT_EQ(workspace.opened, std::vector<QUrl>{QUrl::fromLocalFile(newest)});
+}
+
+TEST_F(ReportsTest, TrashMovesTheReportIntoTheFreedesktopTrash) {
+    for (bool dataFolderExists : {true, false}) {
+        TempHome other;  // a fresh home for each case
+        const QString name = "NorvaneTraceRoute_x.html";
+        const QString path = other.write("Desktop/" + name);
+        if (dataFolderExists) {
+            QDir().mkpath(other.filePath(".local/share"));
+        }
+        QTemporaryDir elsewhere;  // Qt's fallback would drop the file here
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(elsewhere.path());
+
+        EXPECT_TRUE(trashReport(files, QUrl::fromLocalFile(path))) << dataFolderExists;
+        QDir::setCurrent(previous);
+        EXPECT_FALSE(QFile::exists(path)) << dataFolderExists;
+        EXPECT_TRUE(QFile::exists(other.filePath(".local/share/Trash/files/" + name)))
+            << dataFolderExists;
+        EXPECT_TRUE(QFile::exists(other.filePath(".local/share/Trash/info/" + name + ".trashinfo")))
+            << dataFolderExists;
+        EXPECT_TRUE(QDir(elsewhere.path()).isEmpty()) << dataFolderExists;
+        EXPECT_TRUE(refreshedRecentReports(files, defaultReportSortOrder()).empty());
+
+        EXPECT_FALSE(trashReport(files, QUrl::fromLocalFile(path))) << "already gone";
+    }
+}
+
+TEST(ReportEntry, SortOrderIsStableByItsKeys) {
+    const QDateTime early = QDateTime::fromSecsSinceEpoch(someTime, Qt::UTC);
+    const QDateTime late = early.addSecs(60);
+    auto entry = [](const char* name, std::optional<ScriptCatalog> script, QDateTime date) {
+        return ReportEntry{QUrl::fromLocalFile(QString("/d/") + name), script, date};
+    };
+    const std::vector<ReportEntry> entries{
+        entry("u", std::nullopt, late),
+        entry("t1", ScriptCatalog::traceRoute, early),
+        entry("c", ScriptCatalog::connectorReach, early),
+        entry("t2", ScriptCatalog::traceRoute, late),
+        entry("n", ScriptCatalog::networkMonitor, late),
+    };
+    EXPECT_EQ(entries[0].typeLabel(), "Unknown");
+    const std::pair<ReportSortOrder, QStringList> cases[] = {
+        {defaultReportSortOrder(), {"u", "t2", "n", "t1", "c"}},
+        {{{ReportSortKey::Key::modificationDate, true}}, {"t1", "c", "u", "t2", "n"}},
+        {{{ReportSortKey::Key::typeLabel, true}}, {"c", "n", "t1", "t2", "u"}},
+        {{{ReportSortKey::Key::typeLabel, false}, {ReportSortKey::Key::modificationDate, false}},
+         {"u", "t2", "t1", "n", "c"}},
+        {{}, {"u", "t1", "c", "t2", "n"}},
+    };
+    for (const auto& [order, expected] : cases) {
+        auto sorted = entries;
+        sortReports(sorted, order);
+        QStringList got;
+        for (const auto& e : sorted) {
+            got << e.url.fileName();
+        }
+        EXPECT_EQ(got, expected) << expected.join(",").toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace nmt

@@ -1,0 +1,71 @@
+#pragma once
+
+// A temporary home folder: HOME points at it for the test's lifetime, XDG_DATA_HOME is unset so
+// that the data folder is the one under it.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace nmt::testing {
+
+class TempHome {
+public:
+    TempHome() : oldHome_(saved("HOME")), oldDataHome_(saved("XDG_DATA_HOME")) {
+        qputenv("HOME", QFile::encodeName(path()));
+        qunsetenv("XDG_DATA_HOME");
+    }
+    ~TempHome() {
+        restore("HOME", oldHome_);
+        restore("XDG_DATA_HOME", oldDataHome_);
+    }
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
+
+    QString path() const { return dir_.path(); }
+    QString filePath(const QString& relative) const { return dir_.filePath(relative); }
+
+    // Writes a file, making its folders; returns its path.
+    QString write(const QString& relative, const QByteArray& content = {},
+                  QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner) const {
+        const QString file = filePath(relative);
+        QDir().mkpath(QFileInfo(file).path());
+        QFile f(file);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(content);
+        f.close();
+        f.setPermissions(permissions);
+        return file;
+    }
+
+private:
+    static std::optional<QByteArray> saved(const char* name) {
+        return qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+    }
+    static void restore(const char* name, const std::optional<QByteArray>& value) {
+        if (value) {
+            qputenv(name, *value);
+        } else {
+            qunsetenv(name);
+        }
+    }
+
+    QTemporaryDir dir_;
+    std::optional<QByteArray> oldHome_;
+    std::optional<QByteArray> oldDataHome_;
+};
+
+// Sets a file's modification time to whole seconds since the epoch.
+inline void setModificationTime(const QString& path, qint64 seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
+}  // namespace nmt::testing
