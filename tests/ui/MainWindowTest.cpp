@@ -252,6 +252,21 @@ TEST_F(MainWindowTest, AFailedStartRecordsNothing) {
     EXPECT_TRUE(row(ScriptCatalog::connectorReach).runButton()->isEnabled());
 }
 
+TEST_F(MainWindowTest, ARunThatEndsBeforeTheWindowLooksStillCounts) {
+    open();
+    fx.files.addReport("NorvaneMacClientReach_quick.html", march3);
+    row(ScriptCatalog::connectorReach).runButton()->click();
+    launch(ScriptCatalog::connectorReach).output("quick\n");
+    launch(ScriptCatalog::connectorReach).exit(0);
+    fx.dispatch.runUntilIdle();  // the runner has completed before the window's next pass
+    fx.settle();
+    const auto& times = window->state().runTimes[0];
+    EXPECT_TRUE(times.lastStarted && times.lastCompleted);
+    EXPECT_EQ(window->activeRunner(), fx.runners.reach);
+    EXPECT_EQ(shownOutput(), QStringLiteral("quick\n"));
+    EXPECT_EQ(table().model()->rowCount(), 1);
+}
+
 TEST_F(MainWindowTest, OutputIsShownLiterallyAndScrolledToTheEnd) {
     open();
     pressRun(ScriptCatalog::traceRoute);

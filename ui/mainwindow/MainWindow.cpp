@@ -49,7 +49,8 @@ MainWindow::MainWindow(std::shared_ptr<ScriptRunner> reachRunner,
     // A window opened while a run is under way records no start for it.
     for (std::size_t i = 0; i < runners_.size(); ++i) {
         wasRunning_[i] = runners_[i]->state().isRunning();
-        connect(runners_[i].get(), &ScriptRunner::stateChanged, this, &MainWindow::scheduleRebuild);
+        connect(runners_[i].get(), &ScriptRunner::stateChanged, this,
+                [this, i] { runStateChanged(i); });
     }
     connect(env_.sessionMonitor.get(), &SessionMonitor::statusChanged, this,
             &MainWindow::scheduleRebuild);
@@ -135,17 +136,33 @@ void MainWindow::rebuild() {
     rebuildPending_ = false;
 }
 
+void MainWindow::runStateChanged(std::size_t index) {
+    if (runners_[index]->state().isRunning()) {
+        ranSinceLastLook_[index] = true;
+    }
+    scheduleRebuild();
+}
+
 void MainWindow::reactToRunStates() {
     bool ended = false;
     for (std::size_t i = 0; i < runners_.size(); ++i) {
-        const bool running = runners_[i]->state().isRunning();
-        if (running == wasRunning_[i]) {
-            continue;
+        const RunState& state = runners_[i]->state();
+        const bool running = state.isRunning();
+        auto& times = state_.runTimes[i];
+        const QDateTime now = env_.clock.wallNow();
+        if (running != wasRunning_[i]) {
+            (running ? times.lastStarted : times.lastCompleted) = now;
+            ended = ended || !running;
+        } else if (!running && ranSinceLastLook_[i] &&
+                   std::holds_alternative<RunState::Completed>(state.value)) {
+            // A whole run between two looks. A launch that failed at once (running, then
+            // failed in the same call) is no run.
+            times.lastStarted = now;
+            times.lastCompleted = now;
+            ended = true;
         }
         wasRunning_[i] = running;
-        auto& times = state_.runTimes[i];
-        (running ? times.lastStarted : times.lastCompleted) = env_.clock.wallNow();
-        ended = ended || !running;
+        ranSinceLastLook_[i] = false;
     }
     // A report the script has just written shows at once.
     if (ended) {

@@ -73,6 +73,7 @@ protected:
 
 private:
     void scheduleRebuild();
+    void runStateChanged(std::size_t index);
     void reactToRunStates();
     void refreshRecentReports();
     void run(ScriptCatalog script);
@@ -84,8 +85,10 @@ private:
     const UiEnvironment env_;
     const std::array<std::shared_ptr<ScriptRunner>, allScripts.size()> runners_;
     State state_;
-    // Whether each runner was running when the window last looked.
+    // Whether each runner was running when the window last looked, and whether it has been seen
+    // running since: a run can start and end between two looks.
     std::array<bool, allScripts.size()> wasRunning_{};
+    std::array<bool, allScripts.size()> ranSinceLastLook_{};
     QTimer refreshTimer_;
     bool rebuildPending_ = false;
     bool shownBefore_ = false;
