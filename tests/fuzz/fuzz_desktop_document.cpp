@@ -9,8 +9,8 @@
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const auto result =
-        nmt::sim::parseDesktopDocument(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const auto result = nmt::sim::parseDesktopDocument(
+        QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     if (auto* problem = std::get_if<nmt::sim::DocumentProblem>(&result)) {
         if (problem->reason.isEmpty()) {
             std::abort();
