@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -75,7 +76,9 @@ protected:
 
 TEST_F(MainWindowTest, FreshWindow) {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Norvane Mac Toolkit"));
-    EXPECT_EQ(window->minimumSize(), QSize(600, 400));
+    EXPECT_EQ(window->minimumWidth(), 600);
+    EXPECT_GE(window->minimumHeight(), 400);
+    EXPECT_GE(window->minimumHeight(), window->layout()->totalMinimumSize().height());
     fx.files.addReport("NorvaneTraceRoute_1.html", march3);
 
     // Nothing is listed until the window is shown.

@@ -89,10 +89,12 @@ TEST(PermissionsPanel, ShownExactlyWhileAccessibilityIsMissing) {
 
     // Granted in the settings: gone within one poll, the diagnostics move up.
     const int diagnosticsTop = window->diagnostics()->y();
+    const int minimumWithPanel = window->minimumHeight();
     fx.desktop.setDesktop({});
     fx.advance(std::chrono::seconds(2));
     EXPECT_FALSE(panel->isVisible());
     EXPECT_LT(window->diagnostics()->y(), diagnosticsTop);
+    EXPECT_LT(window->minimumHeight(), minimumWithPanel);
 
     // Withdrawn again.
     fx.desktop.setDesktop(untrusted);

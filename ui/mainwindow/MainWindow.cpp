@@ -35,7 +35,6 @@ MainWindow::MainWindow(std::shared_ptr<ScriptRunner> reachRunner,
       output_(new OutputPanel),
       recentReports_(new RecentReportsSection) {
     setWindowTitle(QStringLiteral("Norvane Mac Toolkit"));
-    setMinimumSize(contentMinimumWidth, contentMinimumHeight);
 
     auto* content = new QVBoxLayout(this);
     content->setContentsMargins(windowPadding, windowPadding, windowPadding, windowPadding);
@@ -118,6 +117,9 @@ void MainWindow::rebuild() {
 
     header_->sessionCard()->update(env_.sessionMonitor->status());
     permissionsPanel_->setVisible(!env_.permissions->axTrusted());
+    // At least 600 by 400, and never smaller than the sections need.
+    setMinimumSize(
+        layout()->totalMinimumSize().expandedTo(QSize(contentMinimumWidth, contentMinimumHeight)));
 
     const QString desktop = reportsDirectory(env_.files);
     for (ScriptCatalog script : allScripts) {

@@ -55,7 +55,7 @@ RecentReportsSection::RecentReportsSection(QWidget* parent)
     auto* placeholderLayout = new QVBoxLayout;
     placeholderLayout->addWidget(placeholder_, 0, Qt::AlignLeft | Qt::AlignTop);
     placeholderLayout->addStretch();
-    static_cast<RoundedBox*>(placeholderBox_)->setContent(placeholderLayout);
+    placeholderBox_->setContent(placeholderLayout);
 
     table_->setModel(model_);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -92,7 +92,7 @@ void RecentReportsSection::update(const std::vector<ReportEntry>& entries,
                                   const ReportSortOrder& order) {
     order_ = order;
     model_->setEntries(entries);
-    stack_->setCurrentWidget(entries.empty() ? placeholderBox_ : static_cast<QWidget*>(table_));
+    stack_->setCurrentWidget(entries.empty() ? static_cast<QWidget*>(placeholderBox_) : table_);
     if (!order.empty()) {
         table_->horizontalHeader()->setSortIndicator(
             columnOf(order.front().key),

@@ -16,6 +16,7 @@ class QTableView;
 namespace nmt::ui {
 
 class RecentReportsModel;
+class RoundedBox;
 
 class RecentReportsSection : public QWidget {
     Q_OBJECT
@@ -42,7 +43,7 @@ private:
 
     RecentReportsModel* model_;
     QStackedWidget* stack_;
-    QWidget* placeholderBox_;
+    RoundedBox* placeholderBox_;
     QLabel* placeholder_;
     QTableView* table_;
     ReportSortOrder order_;
