@@ -17,31 +17,43 @@ export LC_ALL=C
 
 : ${NORVANE_FRONTEND_HOST:=connect.norvane.com}
 : ${NORVANE_FRONTEND_PORT:=443}
+# The other endpoints Connector Reachability checks; set it empty to check the front end only.
 : ${NORVANE_ENDPOINTS="api.norvane.com:443 auth.norvane.com:443"}
 : ${NORVANE_DNS_RESOLVERS:="1.1.1.1 8.8.8.8"}
 : ${NORVANE_CONNECTOR_PROCESS:=Norvane Mac Connector}
 : ${NORVANE_RDP_CLIENT_PROCESS:=Windows App}
 : ${NORVANE_CA_FILE:=}
-: ${NORVANE_CERT_WARN_DAYS:=30}
 : ${NORVANE_FRONTEND_PROBE:=tcp}
 : ${NORVANE_RELAY_PROBE:=tcp}
-: ${NORVANE_GATEWAY_TCP_PORT:=80}
-: ${NORVANE_DNS_TIMEOUT:=4}
-: ${NORVANE_TCP_TIMEOUT:=4}
-: ${NORVANE_TLS_TIMEOUT:=8}
-: ${NORVANE_REACH_BUDGET:=50}
-: ${NORVANE_TRACE_BUDGET:=170}
-: ${NORVANE_TRACE_MAX_HOPS:=30}
 # Where the relay seen last is kept; empty = the user's cache folder.
 : ${NORVANE_STATE_DIR:=}
 # Test-only: run the Network Monitor for this many seconds instead of its minutes.
 : ${NORVANE_MONITOR_TEST_SECONDS:=}
 
-# The promised worst cases (Connector Reachability within 60 s, Trace Route within 3 minutes)
-# hold whatever the settings say.
-(( NORVANE_REACH_BUDGET > 55 || NORVANE_REACH_BUDGET <= 0 )) && NORVANE_REACH_BUDGET=55
-(( NORVANE_TRACE_BUDGET > 175 || NORVANE_TRACE_BUDGET <= 0 )) && NORVANE_TRACE_BUDGET=175
-(( NORVANE_TRACE_MAX_HOPS > 64 || NORVANE_TRACE_MAX_HOPS < 1 )) && NORVANE_TRACE_MAX_HOPS=30
+# A number setting: its default when unset, the nearest bound when outside them, and the default
+# (with a note) when it is not a number at all.
+nv_number_setting() {  # NAME DEFAULT MIN MAX
+    local name=$1 v=${(P)1}
+    if [[ -z $v ]]; then
+        v=$2
+    elif [[ $v != [0-9]##(.[0-9]##|) ]]; then
+        print -r -- "Ignoring $name=\"$v\": not a number; using $2."
+        v=$2
+    elif (( v < $3 )); then v=$3
+    elif (( v > $4 )); then v=$4
+    fi
+    typeset -g "$name=$v"
+}
+nv_number_setting NORVANE_CERT_WARN_DAYS 30 0 3650
+nv_number_setting NORVANE_GATEWAY_TCP_PORT 80 1 65535
+nv_number_setting NORVANE_DNS_TIMEOUT 4 0.5 30
+nv_number_setting NORVANE_TCP_TIMEOUT 4 0.5 30
+nv_number_setting NORVANE_TLS_TIMEOUT 8 1 30
+nv_number_setting NORVANE_TRACE_MAX_HOPS 30 1 64
+# The bounds hold whatever the settings say: Connector Reachability ends within 60 s and Trace
+# Route within 3 minutes even with every endpoint unreachable.
+nv_number_setting NORVANE_REACH_BUDGET 50 5 55
+nv_number_setting NORVANE_TRACE_BUDGET 170 10 175
 
 typeset -g NV_VERSION=1.0
 
@@ -548,11 +560,14 @@ nv__tcp_connect() {
         fi
         zf_rm -f $ef
     elif nv_have nc; then
-        if nc -z $ip $port >/dev/null 2>&1; then
+        local nf
+        nv_tmpname nc; nf=$REPLY
+        if nv_run 4 $nf nc -z -w 3 $ip $port; then
             print -r -- "connected $(( int((EPOCHREALTIME - t0) * 1e6) ))"
         else
             print -r -- "failed no connection"
         fi
+        zf_rm -f $nf
     else
         print -r -- "unsupported"
     fi
@@ -902,6 +917,9 @@ nv_report_head() {
     if (( NV_STOPPED )); then
         print -r -- '<div class="banner stopped" id="stopped-early">Stopped early on request: this report shows what was gathered until then.</div>'
     fi
+    if (( NV_INTERNAL_ERROR )); then
+        print -r -- '<div class="banner fail" id="internal-error">An internal error stopped the run early: this report shows what was gathered until then.</div>'
+    fi
     if [[ -n $NV_SUMMARY ]]; then
         print -rn -- "<div class=\"banner ${NV_SUMMARY_CLASS:-ok}\" id=\"summary\">"; nv_t $NV_SUMMARY; print -r -- '</div>'
     fi
@@ -934,6 +952,22 @@ nv_write_report() {
     REPLY=$final
 }
 
+# Runs the script's steps. Should one of them fail inside the shell itself, the run still ends
+# with a report of what was gathered, marked as cut short, and a non-zero status.
+typeset -gi NV_INTERNAL_ERROR=0
+nv_main() {
+    {
+        "$@"
+    } always {
+        if (( TRY_BLOCK_ERROR )); then
+            TRY_BLOCK_ERROR=0
+            NV_INTERNAL_ERROR=1
+            nv_progress "An internal error stopped the run early."
+        fi
+    }
+    nv_finish
+}
+
 nv_finish() {
     NV_FINISHING=1
     trap '' TERM INT HUP
@@ -942,7 +976,7 @@ nv_finish() {
         nv_cleanup
         nv_progress "Report written:"
         nv_progress $REPLY
-        exit 0
+        exit $NV_INTERNAL_ERROR
     fi
     nv_cleanup
     nv_progress "The report could not be written."

@@ -223,9 +223,10 @@ run_tick() {
                 "addr "*) FRONT_ADDR=${line#addr }; FRONT_RESOLVED_AT=$k; T_ADDR[front]=$FRONT_ADDR ;;
                 "ok "*|"connected "*) v=${line#* } ;;
                 "noaddr "*) T_WHY[front]=${line#noaddr } ;;
+                unsupported) v=; T_WHY[$id]="no tool for TCP probes of IPv6 addresses" ;;
             esac
         done
-        record $id $k $v
+        [[ -n $v ]] && record $id $k $v
     done
     if [[ -n $dpid ]]; then
         nv_wait $dpid
@@ -505,7 +506,10 @@ chart() {  # id
     print -r -- "</svg>"
 }
 
-ms_cell() { if [[ -n $1 ]]; then nv_ms_text $1; print -rn -- "<td>$REPLY</td>"; else print -rn -- "<td>no reply</td>"; fi }
+ms_cell() {  # µs [text when there is no value]
+    if [[ -n $1 ]]; then nv_ms_text $1; print -rn -- "<td>$REPLY</td>"
+    else print -rn -- "<td>${2:-no reply}</td>"; fi
+}
 
 report_summary() {
     close_open_outages
@@ -559,15 +563,17 @@ report_body() {
         [[ -n ${T_WHY[$id]} ]] && nv_t " (${T_WHY[$id]})"
         print -rn -- '</div></td>'
         if (( ST_SENT[$id] == 0 )); then
-            local why="not probed"
-            [[ $id == relay ]] && why="not probed: no active session"
-            [[ $id == gateway ]] && why="not probed: no default gateway found"
+            local why="Not run"
+            [[ $id == relay ]] && why="Not run: no active session"
+            [[ $id == gateway ]] && why="Not run: no default gateway found"
             print -r -- "<td colspan=\"8\">${why}</td></tr>"
             continue
         fi
         print -rn -- "<td>${ST_SENT[$id]}</td><td>${ST_LOST[$id]}</td>"
         printf '<td>%.1f%%</td>' $(( ST_LOST[$id] * 100.0 / ST_SENT[$id] ))
-        ms_cell "${ST_MIN[$id]}"; ms_cell "${ST_P50[$id]}"; ms_cell "${ST_P95[$id]}"; ms_cell "${ST_MAX[$id]}"; ms_cell "${ST_JIT[$id]}"
+        ms_cell "${ST_MIN[$id]}"; ms_cell "${ST_P50[$id]}"; ms_cell "${ST_P95[$id]}"; ms_cell "${ST_MAX[$id]}"
+        # Jitter needs two replies.
+        if [[ -n ${ST_MIN[$id]} ]]; then ms_cell "${ST_JIT[$id]}" unknown; else ms_cell ""; fi
         print -r -- '</tr>'
     done
     print -r -- '</table>'
@@ -615,70 +621,75 @@ report_body() {
 
 # ---------------------------------------------------------------------------------------------
 
-typeset -a resolvers=(${=NORVANE_DNS_RESOLVERS})
-typeset -i r=0
-for a in $resolvers[1,2]; do
-    (( r++ ))
-    if nv_is_ip $a; then
-        add_target dns$r dns "Public DNS $a" "DNS $a" icmp $a
+main() {
+    local -a resolvers=(${=NORVANE_DNS_RESOLVERS})
+    local -i r=0
+    local a id
+    for a in $resolvers[1,2]; do
+        (( r++ ))
+        if nv_is_ip $a; then
+            add_target dns$r dns "Public DNS $a" "DNS $a" icmp $a
+        else
+            nv_progress "Ignoring the DNS resolver setting \"$a\": not an address."
+        fi
+    done
+    nv_find_gateway
+    add_target gateway gateway "Default gateway${NV_GATEWAY:+ $NV_GATEWAY}" gateway icmp "$NV_GATEWAY"
+    local front_method=tcp
+    [[ $NORVANE_FRONTEND_PROBE == icmp ]] && front_method=icmp
+    if nv_is_host $NORVANE_FRONTEND_HOST && nv_is_port $NORVANE_FRONTEND_PORT; then
+        add_target front front "Norvane front end $NORVANE_FRONTEND_HOST" "front end" $front_method "" $NORVANE_FRONTEND_PORT
+        T_ACTIVE[front]=1
+        if nv_resolve $NORVANE_FRONTEND_HOST 3; then
+            FRONT_ADDR=${NV_ADDRS[1]} FRONT_RESOLVED_AT=0 T_ADDR[front]=$FRONT_ADDR
+        fi
     else
-        nv_progress "Ignoring the DNS resolver setting \"$a\": not an address."
+        nv_progress "The front end setting \"$NORVANE_FRONTEND_HOST:$NORVANE_FRONTEND_PORT\" is not a host and port; not probed."
     fi
-done
-nv_find_gateway
-add_target gateway gateway "Default gateway${NV_GATEWAY:+ $NV_GATEWAY}" gateway icmp "$NV_GATEWAY"
-typeset front_method=tcp
-[[ $NORVANE_FRONTEND_PROBE == icmp ]] && front_method=icmp
-if nv_is_host $NORVANE_FRONTEND_HOST && nv_is_port $NORVANE_FRONTEND_PORT; then
-    add_target front front "Norvane front end $NORVANE_FRONTEND_HOST" "front end" $front_method "" $NORVANE_FRONTEND_PORT
-    T_ACTIVE[front]=1
-    if nv_resolve $NORVANE_FRONTEND_HOST 3; then
-        FRONT_ADDR=${NV_ADDRS[1]} FRONT_RESOLVED_AT=0 T_ADDR[front]=$FRONT_ADDR
-    fi
-else
-    nv_progress "The front end setting \"$NORVANE_FRONTEND_HOST:$NORVANE_FRONTEND_PORT\" is not a host and port; not probed."
-fi
-typeset relay_method=tcp
-[[ $NORVANE_RELAY_PROBE == icmp ]] && relay_method=icmp
-add_target relay relay "RDP relay" relay $relay_method
-nv_start 5 $NV_TMP/discover discover && { nv_wait $REPLY; apply_discovery $NV_TMP/discover }
+    local relay_method=tcp
+    [[ $NORVANE_RELAY_PROBE == icmp ]] && relay_method=icmp
+    add_target relay relay "RDP relay" relay $relay_method
+    nv_start 5 $NV_TMP/discover discover && { nv_wait $REPLY; apply_discovery $NV_TMP/discover }
 
-if (( INDEFINITE )); then
-    nv_progress "Probing every $TICK s until stopped."
-else
-    nv_hms $RUN_SECONDS
-    nv_progress "Probing every $TICK s for $REPLY (until $(strftime '%H:%M:%S' $(( EPOCHSECONDS + RUN_SECONDS ))))."
-fi
-for id in $TARGETS; do
-    method_text $id
-    if (( T_ACTIVE[$id] )); then
-        local shown=${T_NAME[$id]}
-        [[ -n ${T_ADDR[$id]} && $shown != *${T_ADDR[$id]}* ]] && shown+=" (${T_ADDR[$id]})"
-        nv_progress "  $shown: $REPLY"
-    elif [[ $id == relay ]]; then
-        nv_progress "  RDP relay: none yet (no active session); looked for every $(( DISCOVER_EVERY * TICK )) s"
-    elif [[ $id == gateway ]]; then
-        nv_progress "  Default gateway: not found; looked for every $(( DISCOVER_EVERY * TICK )) s"
+    if (( INDEFINITE )); then
+        nv_progress "Probing every $TICK s until stopped."
+    else
+        nv_hms $RUN_SECONDS
+        nv_progress "Probing every $TICK s for $REPLY (until $(strftime '%H:%M:%S' $(( EPOCHSECONDS + RUN_SECONDS ))))."
     fi
-done
+    for id in $TARGETS; do
+        method_text $id
+        if (( T_ACTIVE[$id] )); then
+            local shown=${T_NAME[$id]}
+            [[ -n ${T_ADDR[$id]} && $shown != *${T_ADDR[$id]}* ]] && shown+=" (${T_ADDR[$id]})"
+            nv_progress "  $shown: $REPLY"
+        elif [[ $id == relay ]]; then
+            nv_progress "  RDP relay: none yet (no active session); looked for every $(( DISCOVER_EVERY * TICK )) s"
+        elif [[ $id == gateway ]]; then
+            nv_progress "  Default gateway: not found; looked for every $(( DISCOVER_EVERY * TICK )) s"
+        fi
+    done
 
-T0=$EPOCHREALTIME
-typeset -i k=0
-while (( INDEFINITE || k <= TOTAL_TICKS )); do
-    typeset -F due=$(( T0 + k * TICK )) now=$EPOCHREALTIME
-    if (( now < due )); then
-        zselect -t $(( int(ceil((due - now) * 100)) ))
-    elif (( now > due + TICK )); then
-        # Asleep or stalled: the missed rounds stay empty and the schedule resumes on its grid.
-        typeset -i behind=$(( int((now - T0) / TICK) ))
-        (( ! INDEFINITE && behind > TOTAL_TICKS )) && break
-        (( SKIPPED += behind - k ))
-        k=$behind
-        continue
-    fi
-    run_tick $k
-    (( k % SUMMARY_EVERY == 0 )) && summary_line
-    (( k++ ))
-done
-(( k % SUMMARY_EVERY == 1 )) || summary_line
-nv_finish
+    T0=$EPOCHREALTIME
+    local -i k=0 j=0 behind=0
+    local -F due=0 now=0
+    while (( INDEFINITE || k <= TOTAL_TICKS )); do
+        due=$(( T0 + k * TICK )) now=$EPOCHREALTIME
+        if (( now < due )); then
+            zselect -t $(( int(ceil((due - now) * 100)) ))
+        elif (( now > due + TICK )); then
+            # Asleep or stalled: the missed rounds stay empty and the schedule resumes on its grid.
+            behind=$(( int((now - T0) / TICK) ))
+            (( ! INDEFINITE && behind > TOTAL_TICKS )) && break
+            (( SKIPPED += behind - k ))
+            k=$behind
+            continue
+        fi
+        run_tick $k
+        (( k % SUMMARY_EVERY == 0 )) && summary_line
+        (( k++ ))
+    done
+    (( k % SUMMARY_EVERY == 1 )) || summary_line
+}
+
+nv_main main

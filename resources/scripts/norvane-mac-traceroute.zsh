@@ -457,54 +457,57 @@ report_body() {
 
 # ---------------------------------------------------------------------------------------------
 
-# Front end.
-typeset front_addr= front_why=
-if nv_is_host $NORVANE_FRONTEND_HOST && nv_is_port $NORVANE_FRONTEND_PORT; then
-    if nv_resolve $NORVANE_FRONTEND_HOST; then
-        front_addr=${NV_ADDRS[1]}
-        nv_progress "Front end $NORVANE_FRONTEND_HOST: $front_addr"
+main() {
+    # Front end.
+    local front_addr= front_why=
+    if nv_is_host $NORVANE_FRONTEND_HOST && nv_is_port $NORVANE_FRONTEND_PORT; then
+        if nv_resolve $NORVANE_FRONTEND_HOST; then
+            front_addr=${NV_ADDRS[1]}
+            nv_progress "Front end $NORVANE_FRONTEND_HOST: $front_addr"
+        else
+            front_why=$NV_DNS_ERR
+            nv_progress "Front end $NORVANE_FRONTEND_HOST: $NV_DNS_ERR; not traced."
+        fi
     else
-        front_why=$NV_DNS_ERR
-        nv_progress "Front end $NORVANE_FRONTEND_HOST: $NV_DNS_ERR; not traced."
+        front_why="the front end setting is not a host name and port"
     fi
-else
-    front_why="the front end setting is not a host name and port"
-fi
-add_path front "Front end $NORVANE_FRONTEND_HOST" "$front_addr" $NORVANE_FRONTEND_PORT $front_why
+    add_path front "Front end $NORVANE_FRONTEND_HOST" "$front_addr" $NORVANE_FRONTEND_PORT $front_why
 
-# The relay in use now, or the one seen last.
-typeset relay_addr= relay_port= relay_note= relay_why=
-if nv_find_process $NORVANE_RDP_CLIENT_PROCESS && (( $#NV_PROC_PIDS )) && nv_rdp_connections; then
-    nv_pick_relay ${front_addr:+"$front_addr $NORVANE_FRONTEND_PORT"}
-    if [[ -n $REPLY ]]; then
-        relay_addr=${REPLY% *} relay_port=${REPLY#* }
-        relay_note="in use by the current session"
-        nv_remember_relay $relay_addr $relay_port
+    # The relay in use now, or the one seen last.
+    local relay_addr= relay_port= relay_note= relay_why=
+    if nv_find_process $NORVANE_RDP_CLIENT_PROCESS && (( $#NV_PROC_PIDS )) && nv_rdp_connections; then
+        nv_pick_relay ${front_addr:+"$front_addr $NORVANE_FRONTEND_PORT"}
+        if [[ -n $REPLY ]]; then
+            relay_addr=${REPLY% *} relay_port=${REPLY#* }
+            relay_note="in use by the current session"
+            nv_remember_relay $relay_addr $relay_port
+        fi
     fi
-fi
-if [[ -z $relay_addr ]] && nv_recall_relay; then
-    relay_addr=${reply[1]} relay_port=${reply[2]}
-    relay_note="last seen $(strftime '%Y-%m-%d %H:%M' ${reply[3]}); no session is active now"
-fi
-[[ -z $relay_addr ]] && relay_why="no relay known yet: no session has been seen"
-add_path relay "RDP relay${relay_addr:+ $relay_addr:$relay_port}" "$relay_addr" "${relay_port:-443}" $relay_why
-P_NOTE[relay]=$relay_note
-nv_progress "RDP relay: ${relay_addr:-none known}${relay_note:+ ($relay_note)}"
+    if [[ -z $relay_addr ]] && nv_recall_relay; then
+        relay_addr=${reply[1]} relay_port=${reply[2]}
+        relay_note="last seen $(strftime '%Y-%m-%d %H:%M' ${reply[3]}); no session is active now"
+    fi
+    [[ -z $relay_addr ]] && relay_why="no relay known yet: no session has been seen"
+    add_path relay "RDP relay${relay_addr:+ $relay_addr:$relay_port}" "$relay_addr" "${relay_port:-443}" $relay_why
+    P_NOTE[relay]=$relay_note
+    nv_progress "RDP relay: ${relay_addr:-none known}${relay_note:+ ($relay_note)}"
 
-# Gateway.
-nv_find_gateway
-typeset gw_why=
-[[ -z $NV_GATEWAY ]] && gw_why="no default gateway was found"
-add_path gateway "Default gateway${NV_GATEWAY:+ $NV_GATEWAY}" "$NV_GATEWAY" $NORVANE_GATEWAY_TCP_PORT $gw_why
-nv_progress "Default gateway: ${NV_GATEWAY:-none found}"
+    # Gateway.
+    nv_find_gateway
+    local gw_why=
+    [[ -z $NV_GATEWAY ]] && gw_why="no default gateway was found"
+    add_path gateway "Default gateway${NV_GATEWAY:+ $NV_GATEWAY}" "$NV_GATEWAY" $NORVANE_GATEWAY_TCP_PORT $gw_why
+    nv_progress "Default gateway: ${NV_GATEWAY:-none found}"
 
-if [[ -z $TOOL ]]; then
+    if [[ -z $TOOL ]]; then
+        for p in $P_IDS; do
+            [[ ${P_STATE[$p]} == pending ]] && P_STATE[$p]=skipped P_WHY[$p]="no trace tool (traceroute or tracepath) is installed"
+        done
+        nv_progress "No trace tool (traceroute or tracepath) is installed."
+    fi
     for p in $P_IDS; do
-        [[ ${P_STATE[$p]} == pending ]] && P_STATE[$p]=skipped P_WHY[$p]="no trace tool (traceroute or tracepath) is installed"
+        [[ ${P_STATE[$p]} == pending ]] && trace_path $p
     done
-    nv_progress "No trace tool (traceroute or tracepath) is installed."
-fi
-for p in $P_IDS; do
-    [[ ${P_STATE[$p]} == pending ]] && trace_path $p
-done
-nv_finish
+}
+
+nv_main main

@@ -190,11 +190,12 @@ def sw_vers(sc, args):
     return 0
 
 
-def traceroute(sc, args):
+def traceroute(sc, args, header=True):
     dest = args[-1]
     traces = sc.get("traces", {})
     plan = traces.get(dest) or traces.get("default")
-    print(f"traceroute to {dest} ({dest}), 30 hops max, 60 byte packets", flush=True)
+    if header:
+        print(f"traceroute to {dest} ({dest}), 30 hops max, 60 byte packets", flush=True)
     if plan is None:
         print(f" 1  {dest}  0.500 ms  0.400 ms  0.450 ms", flush=True)
         return 0
@@ -209,6 +210,10 @@ def traceroute(sc, args):
     return 0
 
 
+def tracepath(sc, args):
+    return traceroute(sc, args, header=False)
+
+
 TOOLS = {
     "ps": ps,
     "ping": ping,
@@ -221,6 +226,7 @@ TOOLS = {
     "scutil": scutil,
     "sw_vers": sw_vers,
     "traceroute": traceroute,
+    "tracepath": tracepath,
 }
 
 

@@ -86,14 +86,17 @@ class Sandbox:
         with open(self.scenario, "w") as f:
             json.dump(sc, f)
         for tool in FAKES.get(branch, []):
-            path = os.path.join(self.bin, tool)
-            with open(path, "w") as f:
-                f.write(f'#!/bin/sh\nexec "{sys.executable}" "{HERE}/fake_tools.py" {tool} "$@"\n')
-            os.chmod(path, 0o755)
+            self.add_fake(tool)
         for tool in REAL.get(branch, []) if real is None else real:
             found = shutil.which(tool)
             if found:
                 os.symlink(found, os.path.join(self.bin, tool))
+
+    def add_fake(self, tool):
+        path = os.path.join(self.bin, tool)
+        with open(path, "w") as f:
+            f.write(f'#!/bin/sh\nexec "{sys.executable}" "{HERE}/fake_tools.py" {tool} "$@"\n')
+        os.chmod(path, 0o755)
 
     def env(self, extra=None, path=None):
         env = {
@@ -324,10 +327,10 @@ class Syntax(ScriptTestCase):
 class Helpers(ScriptTestCase):
     """The shared helpers that decide a result: name matching, escaping, parsing of settings."""
 
-    def zsh_lines(self, body):
+    def zsh_lines(self, body, env=None):
         prog = f'emulate -R zsh\nsource "{COMMON}"\n{body}\n'
         p = subprocess.run([ZSH, "-c", prog], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                           env={"PATH": os.environ.get("PATH", ""), "HOME": "/nonexistent"})
+                           env={"PATH": os.environ.get("PATH", ""), "HOME": "/nonexistent", **(env or {})})
         self.assertEqual(p.returncode, 0, p.stdout.decode())
         return p.stdout.decode().split("\n")[:-1]
 
@@ -353,6 +356,13 @@ class Helpers(ScriptTestCase):
         for (name, san, want), got in zip(cases, self.zsh_lines(body)):
             with self.subTest(name=name, san=san):
                 self.assertEqual(got, want or "NONE")
+
+    def test_number_settings_keep_their_bounds(self):
+        env = {"NORVANE_TLS_TIMEOUT": "1+", "NORVANE_REACH_BUDGET": "600", "NORVANE_TRACE_BUDGET": "0",
+               "NORVANE_DNS_TIMEOUT": "2.5", "NORVANE_CERT_WARN_DAYS": ""}
+        got = self.zsh_lines("print -r -- $NORVANE_TLS_TIMEOUT $NORVANE_REACH_BUDGET $NORVANE_TRACE_BUDGET "
+                             "$NORVANE_DNS_TIMEOUT $NORVANE_CERT_WARN_DAYS", env)
+        self.assertEqual(got, ['Ignoring NORVANE_TLS_TIMEOUT="1+": not a number; using 8.', "8 55 10 2.5 30"])
 
     def test_one_escape_for_html(self):
         got = self.zsh_lines("nv_esc $'<b>x</b>&y \"q\" \\'s\\''; print -r -- $REPLY")
@@ -789,6 +799,25 @@ class TraceRoute(ScriptTestCase):
                 self.assertIn(f"RDP relay {RELAY}:443", res.html)
                 self.assertIn(f"Trace to Default gateway {GATEWAY}", res.out)
                 self.assertRegex(res.out, r"hop 2: 10\.0\.0\.1")
+
+    def test_tracepath_when_traceroute_is_missing(self):
+        lines = [" 1?: [LOCALHOST]                      pmtu 1500",
+                 f" 1:  {GATEWAY}                                          0.512ms ",
+                 f" 1:  {GATEWAY}                                          0.423ms ",
+                 " 2:  10.0.0.1                                              8.123ms ",
+                 " 3:  no reply",
+                 " 4:  10.0.0.3                                              9.100ms ",
+                 f" 5:  {FRONT_ADDR}                                        20.100ms reached",
+                 "     Resume: pmtu 1500 hops 5 back 5 "]
+        sb = self.sandbox("linux", self.scenario(lines))
+        os.remove(os.path.join(sb.bin, "traceroute"))
+        sb.add_fake("tracepath")
+        res = sb.run(TRACE)
+        rep = self.assertWellFormedReport(res, TRACE)
+        self.assertEqual([f[0] for f in rep.findings["front"]], ["silent-hops", "reached"], res.out)
+        self.assertIn("Tool: tracepath", res.html)
+        self.assertRegex(res.html, r'<tr data-hop="1"><td>1</td><td class="mono">192\.168\.50\.1</td><td>router\.home\.test</td><td>2</td><td>0</td>')
+        self.assertIn(["tracepath", "-n", "-m", "30", FRONT_ADDR], sb.calls())
 
     def test_latest_known_relay_without_a_session(self):
         sb = self.sandbox("linux", self.scenario(path(), traces={RELAY: {"lines": path(dest=RELAY)}}))
