@@ -660,7 +660,8 @@ nv_tls_check() {
     local -A r
     if nv_is_ipv6 $ip; then target="[$ip]:$port"; else target="$ip:$port"; fi
     local -a args=(s_client -connect $target -showcerts)
-    if nv_is_ip $name; then args+=(-noservername); else args+=(-servername $name); fi
+    # No name for an address: nothing is sent as the server name then.
+    nv_is_ip $name || args+=(-servername $name)
     [[ -n $NORVANE_CA_FILE && -r $NORVANE_CA_FILE ]] && args+=(-CAfile $NORVANE_CA_FILE)
     nv_run $NORVANE_TLS_TIMEOUT $f openssl $args
     local rc=$NV_RC
@@ -787,10 +788,12 @@ nv_add() {  # ID STATUS CHECK LABEL VALUE [DETAIL]
 nv_count_rows() {
     typeset -gA NV_COUNT=(ok 0 warn 0 fail 0 notrun 0 unknown 0 info 0)
     typeset -ga NV_PROBLEMS=() NV_WARNINGS=()
+    typeset -gi NV_EMPTY_SECTIONS=0
     local id row i title what
     local -a f
     for (( i = 1; i <= $#NV_SECTION_IDS; i++ )); do
         id=${NV_SECTION_IDS[i]} title=${NV_SECTION_TITLES[i]}
+        (( ${#${(P)${:-NV_ROWS_$id}}} )) || (( NV_EMPTY_SECTIONS++ ))
         for row in "${(@P)${:-NV_ROWS_$id}}"; do
             f=("${(@ps:\x1f:)row}")
             (( NV_COUNT[${f[1]}]++ ))
@@ -811,6 +814,7 @@ nv_render_sections() {
         if (( $#rows == 0 )); then
             print -rn -- '<p class="meta">'
             if (( NV_STOPPED )); then nv_t "Not run: the run was stopped before this step."
+            elif (( NV_INTERNAL_ERROR )); then nv_t "Not run: the run ended early."
             else nv_t "Not run."; fi
             print -r -- '</p>'
             continue

@@ -300,11 +300,15 @@ report_summary() {
     elif (( warns )); then
         NV_SUMMARY_CLASS=warn
         NV_SUMMARY="No problems; $warns warning(s): ${(j:; :)NV_WARNINGS}"
+    elif (( NV_EMPTY_SECTIONS )); then
+        NV_SUMMARY_CLASS=warn
+        NV_SUMMARY="No problems in the checks that ran"
     else
         NV_SUMMARY_CLASS=ok
         NV_SUMMARY="All checks passed"
     fi
     (( skipped )) && NV_SUMMARY+=" ($skipped check(s) could not run)"
+    (( NV_EMPTY_SECTIONS )) && NV_SUMMARY+="; $NV_EMPTY_SECTIONS step(s) did not run because the run ended early"
     nv_progress "Summary: $NV_SUMMARY"
 }
 
