@@ -908,7 +908,7 @@ nv_report_head() {
     strftime -s when '%Y-%m-%d %H:%M:%S %Z' ${NV_STARTED%.*}
     print -r -- '<!DOCTYPE html>'
     print -r -- '<html lang="en"><head><meta charset="utf-8">'
-    print -r -- "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'; img-src data:; base-uri 'none'; form-action 'none'\">"
+    print -r -- "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'\">"
     print -r -- '<meta name="viewport" content="width=device-width, initial-scale=1">'
     print -rn -- '<title>'; nv_t "$NV_TITLE, $when"; print -r -- '</title>'
     nv_css

@@ -552,7 +552,8 @@ report_body() {
     local plan
     if (( INDEFINITE )); then plan="until stopped"; else nv_hms $RUN_SECONDS; plan="for $REPLY"; fi
     print -rn -- '<p class="meta">'; nv_t "Probed every $TICK s $plan: $TICKS_RUN rounds."
-    (( SKIPPED )) && nv_t " $SKIPPED rounds were skipped because the computer was asleep or too busy; they count neither way."
+    if (( SKIPPED == 1 )); then nv_t " 1 round was skipped because the computer was asleep or too busy; it counts neither way."
+    elif (( SKIPPED > 1 )); then nv_t " $SKIPPED rounds were skipped because the computer was asleep or too busy; they count neither way."; fi
     print -r -- '</p>'
 
     print -r -- '<h2>Targets</h2><table class="stats"><tr><th>Target</th><th>Sent</th><th>Lost</th><th>Loss</th><th>Min</th><th>Median</th><th>95th pct.</th><th>Max</th><th>Jitter</th></tr>'

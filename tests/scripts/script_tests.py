@@ -673,6 +673,21 @@ class NetworkMonitor(ScriptTestCase):
         self.assertEqual(chart2.count('class="outage"'), 1)
         self.assertIn("ICMP echo (ping) every 2 s", rep.targets["dns1"][0])
 
+    def test_schedule_resumes_after_the_computer_slept(self):
+        sb = self.sandbox("linux", monitor_scenario())
+        p = sb.start(MONITOR, extra={**MONITOR_ICMP, "NORVANE_MONITOR_TEST_SECONDS": "16"})
+        time.sleep(4)
+        p.send_signal(signal.SIGSTOP)       # the shell stands still as if the Mac slept
+        time.sleep(5)
+        p.send_signal(signal.SIGCONT)
+        out = p.communicate(timeout=60)[0].decode()
+        res = Result(p.returncode, out, 0, sb.home)
+        rep = self.assertWellFormedReport(res, MONITOR)
+        self.assertRegex(res.html, r"(1 round was|2 rounds were) skipped")
+        self.assertEqual(rep.verdict, "none", "skipped rounds are not lost probes")
+        sent = int(stats(rep, "dns1")[0])
+        self.assertTrue(6 <= sent <= 8, sent)
+
     def test_tcp_probe_of_the_front_end(self):
         up = Listener()
         self.addCleanup(up.close)
