@@ -8,7 +8,6 @@ Linux branch), or use the real tools inside a private network namespace. No test
 beyond this machine: the only real connections go to servers on 127.0.0.1.
 """
 
-import html
 import json
 import os
 import re
@@ -472,9 +471,9 @@ class ConnectorReachability(ScriptTestCase):
         cls.tls.close()
 
     def scenario(self, proxy_port):
-        hosts = {n: ["127.0.0.1"] for n in ("valid.test", "other.test", "expiring.test", "a.wild.test",
-                                              "selfsigned.test", "silent.test", "closed.test", "proxy.test")}
-        hosts["mismatch.test"] = ["127.0.0.1"]
+        names = ("valid.test", "mismatch.test", "expiring.test", "a.wild.test", "selfsigned.test",
+                 "silent.test", "closed.test", "proxy.test")
+        hosts = {n: ["127.0.0.1"] for n in names}
         return {
             "hosts": hosts,
             "processes": mac_processes("Norvane Mac Connector", "Windows App"),
@@ -613,7 +612,7 @@ ICMP_PROBES = {"NORVANE_FRONTEND_PROBE": "icmp", "NORVANE_RELAY_PROBE": "icmp"}
 MONITOR_ICMP = {"NORVANE_MONITOR_TEST_SECONDS": str(MONITOR_SECONDS), **ICMP_PROBES}
 
 
-class NetworkMonitor(ScriptTestCase):
+class MonitorVerdicts(ScriptTestCase):
     # scenario, what does not answer, expected verdict, words the explanation must contain
     VERDICTS = [
         ("all fine", (), "none", None),
@@ -648,6 +647,8 @@ class NetworkMonitor(ScriptTestCase):
                 self.assertIn("remaining]", res.out)
                 self.assertLessEqual(res.elapsed, MONITOR_SECONDS + 10)
 
+
+class NetworkMonitor(ScriptTestCase):
     def test_statistics_hysteresis_and_chart(self):
         # dns1 replies 10, 20, 30, 40 ms in turn and loses probe 5; dns2 loses 3, 4, 6 and 7 (the
         # one reply in between does not end the outage: three are needed).
@@ -831,7 +832,9 @@ class TraceRoute(ScriptTestCase):
         rep = self.assertWellFormedReport(res, TRACE)
         self.assertEqual([f[0] for f in rep.findings["front"]], ["silent-hops", "reached"], res.out)
         self.assertIn("Tool: tracepath", res.html)
-        self.assertRegex(res.html, r'<tr data-hop="1"><td>1</td><td class="mono">192\.168\.50\.1</td><td>router\.home\.test</td><td>2</td><td>0</td>')
+        # Two probes of hop 1, both answered.
+        self.assertRegex(res.html, r'<tr data-hop="1"><td>1</td><td class="mono">192\.168\.50\.1</td>'
+                                   r'<td>router\.home\.test</td><td>2</td><td>0</td>')
         self.assertIn(["tracepath", "-n", "-m", "30", FRONT_ADDR], sb.calls())
 
     def test_latest_known_relay_without_a_session(self):
@@ -937,6 +940,7 @@ class Terminate(ScriptTestCase):
               "traces": {"127.0.0.1": {"lines": hops((GATEWAY, OK3), ("10.0.0.1", [8, 8, 8])), "hang": 60}}},
              {}, "hop 2:", "10.0.0.1"),
         ]
+
         def run(case):
             name, branch, script, args, sc, settings, marker, _ = case
             sb = self.sandbox(branch, sc)
