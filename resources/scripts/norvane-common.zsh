@@ -70,17 +70,17 @@ nv_is_hostname() {
 nv_is_host() { nv_is_ip $1 || nv_is_hostname $1 }
 nv_is_port() { [[ $1 == <1-65535> ]] }
 
-# "host:port", "host" (port 443) or "[v6]:port" -> REPLY=(host port); fails on anything else.
+# "host:port", "host" (port 443) or "[v6]:port" -> reply=(host port); fails on anything else.
 nv_split_endpoint() {
-    local spec=$1 host port=443
-    if [[ $spec == \[*\]:* ]]; then
-        host=${${spec%%\]:*}#\[}; port=${spec##*\]:}
-    elif [[ $spec == *:*:* ]]; then
-        host=$spec
-    elif [[ $spec == *:* ]]; then
-        host=${spec%:*}; port=${spec##*:}
+    local given=$1 host port=443
+    if [[ $given == \[*\]:* ]]; then
+        host=${${given%%\]:*}#\[}; port=${given##*\]:}
+    elif [[ $given == *:*:* ]]; then
+        host=$given
+    elif [[ $given == *:* ]]; then
+        host=${given%:*}; port=${given##*:}
     else
-        host=$spec
+        host=$given
     fi
     nv_is_host $host && nv_is_port $port || return 1
     reply=($host $port)

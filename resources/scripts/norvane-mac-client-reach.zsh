@@ -327,25 +327,25 @@ report_body() {
 main() {
     nv_section proxy "System proxy configuration"
     nv_section connector "Norvane Mac Connector"
-    local -a endpoint_specs=("$NORVANE_FRONTEND_HOST:$NORVANE_FRONTEND_PORT" ${=NORVANE_ENDPOINTS})
+    local -a endpoint_list=("$NORVANE_FRONTEND_HOST:$NORVANE_FRONTEND_PORT" ${=NORVANE_ENDPOINTS})
     local -i n=0
-    local spec
-    for spec in $endpoint_specs; do
+    local given
+    for given in $endpoint_list; do
         (( n++ ))
-        nv_section ep$n "$( (( n == 1 )) && print -rn "Front end " || print -rn "Endpoint ")$spec"
+        nv_section ep$n "$( (( n == 1 )) && print -rn "Front end " || print -rn "Endpoint ")$given"
     done
     nv_section relay "RDP relay"
 
     check_proxies
     check_connector
     n=0
-    for spec in $endpoint_specs; do
+    for given in $endpoint_list; do
         (( n++ ))
-        if nv_split_endpoint $spec; then
+        if nv_split_endpoint $given; then
             check_endpoint ep$n ${reply[1]} ${reply[2]} "$( (( n == 1 )) && print -rn "Front end" || print -rn "Endpoint")"
         else
-            nv_add ep$n notrun setting "Endpoint" "Not run: \"$spec\" is not a host name or address with a port"
-            nv_progress "Endpoint \"$spec\": not a valid host:port setting, skipped."
+            nv_add ep$n notrun setting "Endpoint" "Not run: \"$given\" is not a host name or address with a port"
+            nv_progress "Endpoint \"$given\": not a valid host:port setting, skipped."
         fi
     done
     check_relay
