@@ -1,3 +1,4 @@
 # Debian packages, by use. Sourced by the run scripts.
-BUILD_PACKAGES="build-essential cmake pkg-config qt6-base-dev qt6-svg-dev libqt6svg6 qt6-gtk-platformtheme zsh"
-TEST_PACKAGES="$BUILD_PACKAGES libgtest-dev libgmock-dev libbenchmark-dev dbus-daemon"
+# The diagnostic scripts run with zsh and call openssl, ip/ss, ping, traceroute and ps.
+BUILD_PACKAGES="build-essential cmake pkg-config qt6-base-dev qt6-svg-dev libqt6svg6 qt6-gtk-platformtheme zsh openssl iproute2 iputils-ping traceroute procps"
+TEST_PACKAGES="$BUILD_PACKAGES libgtest-dev libgmock-dev libbenchmark-dev dbus-daemon python3 util-linux"

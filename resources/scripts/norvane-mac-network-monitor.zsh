@@ -1,0 +1,696 @@
+#!/bin/zsh
+# Network Monitor: probes two public DNS resolvers, the default gateway, the Norvane front end
+# and the RDP relay of an active session every 2 seconds on a fixed schedule, clusters outages
+# and says which side of the path failed. Leaves an HTML report on the Desktop.
+#
+#   norvane-mac-network-monitor.zsh                  one hour
+#   norvane-mac-network-monitor.zsh --duration N     N minutes
+#   norvane-mac-network-monitor.zsh --indefinite     until stopped (terminate request)
+emulate -R zsh
+unalias -m '*' 2>/dev/null
+unfunction -m '*' 2>/dev/null
+source "${0:A:h}/norvane-common.zsh" || { print -r -- "Cannot load ${0:A:h}/norvane-common.zsh" >&2; exit 1 }
+
+usage() {
+    print -r -- "usage: norvane-mac-network-monitor.zsh [--duration MINUTES | --indefinite]" >&2
+    exit 2
+}
+typeset -i MINUTES=60 INDEFINITE=0
+while (( $# )); do
+    case $1 in
+        --duration) [[ $2 == <1-> ]] && (( $2 <= 10080 )) || usage; MINUTES=$2; shift 2 ;;
+        --indefinite) INDEFINITE=1; shift ;;
+        *) usage ;;
+    esac
+done
+
+typeset -ri TICK=2                 # seconds between probe rounds, fixed
+typeset -ri OPEN_AFTER=2 CLOSE_AFTER=3
+typeset -ri DISCOVER_EVERY=15      # ticks between looks for the gateway and the relay
+typeset -ri SUMMARY_EVERY=30       # ticks between console summaries (one minute)
+typeset -ri RESOLVE_EVERY=150      # ticks between fresh lookups of the front end
+typeset -r PROBE_BOUND=1.8      # seconds a probe may take
+
+typeset -i RUN_SECONDS=$(( MINUTES * 60 ))
+[[ $NORVANE_MONITOR_TEST_SECONDS == <2-> ]] && RUN_SECONDS=$NORVANE_MONITOR_TEST_SECONDS
+typeset -i TOTAL_TICKS=$(( RUN_SECONDS / TICK ))
+
+nv_init NorvaneNetMonitor_ "Norvane Network Monitor"
+
+# ---------------------------------------------------------------------------------------------
+# Targets. SAMPLES[<id>.<tick>] holds microseconds of a reply or "L" for a lost probe; no entry
+# when the target was not probed at that tick.
+
+typeset -a TARGETS=()
+typeset -A T_NAME T_SHORT T_ADDR T_PORT T_METHOD T_ACTIVE T_KIND T_WHY
+typeset -A FAILRUN GOODRUN OPEN_AT FAIL_START LAST_FAIL SENT LOST MIN_SUM MIN_N
+typeset -A SAMPLES
+typeset -a OUTAGES=()              # "id first_tick last_tick ongoing"
+typeset -a EVENTS=()
+typeset -a RELAYS_SEEN=()
+typeset -i TICKS_RUN=0 SKIPPED=0
+typeset -F T0=0
+typeset FRONT_ADDR= FRONT_RESOLVED_AT=-1000
+
+add_target() {  # id kind name short method [address] [port]
+    local id=$1
+    TARGETS+=($id)
+    T_KIND[$id]=$2 T_NAME[$id]=$3 T_SHORT[$id]=$4 T_METHOD[$id]=$5 T_ADDR[$id]=$6 T_PORT[$id]=$7
+    T_ACTIVE[$id]=0
+    [[ -n $6 ]] && T_ACTIVE[$id]=1
+    FAILRUN[$id]=0 GOODRUN[$id]=0 OPEN_AT[$id]=-1 SENT[$id]=0 LOST[$id]=0 MIN_SUM[$id]=0 MIN_N[$id]=0
+}
+
+method_text() {
+    case ${T_METHOD[$1]} in
+        icmp) REPLY="ICMP echo (ping) every $TICK s, reply within $PROBE_BOUND s" ;;
+        tcp) REPLY="TCP connect to ${T_PORT[$1]:+port }${T_PORT[$1]:-its port} every $TICK s, within $PROBE_BOUND s" ;;
+    esac
+}
+
+event() {
+    local when
+    nv_clock
+    when=$REPLY
+    nv_progress "$when $*"
+    (( $#EVENTS < 500 )) && EVENTS+=("$when $*")
+}
+
+# ---------------------------------------------------------------------------------------------
+# Probes. Each runs in the background; the tick waits for all of them.
+
+probe_ping() {  # address: prints "ok <µs>" or "lost"
+    local ip=$1 f=$NV_TMP/ping.$sysparams[pid]
+    local -a cmd
+    if [[ $NV_OS == macos ]]; then
+        if nv_is_ipv6 $ip; then cmd=(ping6 -n -c 1 -i 1 $ip); else cmd=(ping -n -c 1 -W 1500 $ip); fi
+    else
+        cmd=(ping -n -c 1 -W 1.5 $ip)
+    fi
+    nv_run 1.7 $f $cmd
+    nv_slurp $f
+    if [[ $REPLY == (#b)*time[=\<]([0-9.]##)' '#ms* ]]; then
+        print -r -- "ok $(( int(match[1] * 1000) ))"
+    else
+        print -r -- lost
+    fi
+}
+
+probe_tcp() {  # address port
+    nv__tcp_connect $1 $2
+}
+
+# The front end by name: looks the name up when due, then probes the address.
+probe_front() {  # refresh(0|1) method port
+    local addr=$FRONT_ADDR
+    if (( $1 )) || [[ -z $addr ]]; then
+        if nv_resolve $NORVANE_FRONTEND_HOST 1.2; then
+            addr=${NV_ADDRS[1]}
+            print -r -- "addr $addr"
+        elif [[ -z $addr ]]; then
+            print -r -- "noaddr $NV_DNS_ERR"
+            return
+        fi
+    fi
+    if [[ $2 == icmp ]]; then probe_ping $addr; else probe_tcp $addr $3; fi
+}
+
+# Finds the default gateway and the RDP relay; prints "gateway <addr>" and "relay <addr> <port>"
+# or "relay none" / "relay unknown".
+discover() {
+    nv_find_gateway
+    print -r -- "gateway ${NV_GATEWAY:-none}"
+    if ! nv_find_process $NORVANE_RDP_CLIENT_PROCESS; then print -r -- "relay unknown"; return; fi
+    if (( $#NV_PROC_PIDS == 0 )); then print -r -- "relay none"; return; fi
+    nv_rdp_connections || { print -r -- "relay unknown"; return }
+    local -a known=()
+    [[ -n $FRONT_ADDR ]] && known=("$FRONT_ADDR $NORVANE_FRONTEND_PORT")
+    nv_pick_relay $known
+    print -r -- "relay ${REPLY:-none}"
+}
+
+apply_discovery() {  # file
+    local line
+    local -a w
+    nv_slurp $1
+    for line in ${(f)REPLY}; do
+        w=(${=line})
+        case ${w[1]} in
+            gateway)
+                if nv_is_ip "${w[2]}" && [[ ${w[2]} != ${T_ADDR[gateway]} ]]; then
+                    [[ -n ${T_ADDR[gateway]} ]] && event "Default gateway changed from ${T_ADDR[gateway]} to ${w[2]}." ||
+                        event "Default gateway found: ${w[2]}."
+                    T_ADDR[gateway]=${w[2]}; T_ACTIVE[gateway]=1
+                    T_NAME[gateway]="Default gateway ${w[2]}"
+                fi ;;
+            relay)
+                if nv_is_ip "${w[2]}" && nv_is_port "${w[3]}"; then
+                    if [[ ${w[2]} != ${T_ADDR[relay]} || ${w[3]} != ${T_PORT[relay]} || ${T_ACTIVE[relay]} == 0 ]]; then
+                        event "RDP relay in use: ${w[2]}:${w[3]}."
+                        T_ADDR[relay]=${w[2]} T_PORT[relay]=${w[3]} T_ACTIVE[relay]=1
+                        T_NAME[relay]="RDP relay ${w[2]}:${w[3]}"
+                        RELAYS_SEEN=(${(u)RELAYS_SEEN} "${w[2]}:${w[3]}")
+                        nv_remember_relay ${w[2]} ${w[3]}
+                    fi
+                elif [[ ${w[2]} == none && ${T_ACTIVE[relay]} == 1 ]]; then
+                    event "The RDP session ended; the relay is no longer probed."
+                    T_ACTIVE[relay]=0
+                fi ;;
+        esac
+    done
+}
+
+# One sample for a target at tick k: µs, "L" or empty.
+record() {
+    local id=$1 k=$2 v=$3
+    [[ -z $v ]] && return
+    SAMPLES[$id.$k]=$v
+    (( SENT[$id]++ ))
+    if [[ $v == L ]]; then
+        (( LOST[$id]++ ))
+        (( FAILRUN[$id]++ )); GOODRUN[$id]=0
+        (( FAILRUN[$id] == 1 )) && FAIL_START[$id]=$k
+        LAST_FAIL[$id]=$k
+        if (( OPEN_AT[$id] < 0 && FAILRUN[$id] >= OPEN_AFTER )); then
+            OPEN_AT[$id]=${FAIL_START[$id]}
+            clock_of ${FAIL_START[$id]}
+            event "Outage: ${T_NAME[$id]} stopped answering (since $REPLY)."
+        fi
+    else
+        (( GOODRUN[$id]++ )); FAILRUN[$id]=0
+        (( MIN_SUM[$id] += v, MIN_N[$id]++ ))
+        if (( OPEN_AT[$id] >= 0 && GOODRUN[$id] >= CLOSE_AFTER )); then
+            OUTAGES+=("$id ${OPEN_AT[$id]} ${LAST_FAIL[$id]} 0")
+            nv_hms $(( (LAST_FAIL[$id] - OPEN_AT[$id] + 1) * TICK ))
+            event "${T_NAME[$id]} answers again after an outage of $REPLY."
+            OPEN_AT[$id]=-1
+        fi
+    fi
+}
+
+clock_of() { nv_clock $(( int(T0) + $1 * TICK )) }
+
+run_tick() {
+    local k=$1 id line v out
+    local -A pid
+    local -i refresh=0
+    (( k - FRONT_RESOLVED_AT >= RESOLVE_EVERY )) && refresh=1
+    for id in $TARGETS; do
+        (( T_ACTIVE[$id] )) || continue
+        out=$NV_TMP/p.$id
+        if [[ $id == front ]]; then
+            nv_start $PROBE_BOUND $out probe_front $refresh ${T_METHOD[front]} ${T_PORT[front]}
+        elif [[ ${T_METHOD[$id]} == tcp ]]; then
+            nv_start $PROBE_BOUND $out probe_tcp ${T_ADDR[$id]} ${T_PORT[$id]}
+        else
+            nv_start $PROBE_BOUND $out probe_ping ${T_ADDR[$id]}
+        fi
+        pid[$id]=$REPLY
+    done
+    (( refresh )) && FRONT_RESOLVED_AT=$k
+    local dpid=
+    if (( k % DISCOVER_EVERY == 0 && k > 0 )); then
+        nv_start $PROBE_BOUND $NV_TMP/discover discover
+        dpid=$REPLY
+    fi
+    for id in $TARGETS; do
+        [[ -n ${pid[$id]} ]] || continue
+        nv_wait ${pid[$id]}
+        v=L
+        nv_slurp $NV_TMP/p.$id
+        for line in ${(f)REPLY}; do
+            case $line in
+                "addr "*) FRONT_ADDR=${line#addr }; FRONT_RESOLVED_AT=$k; T_ADDR[front]=$FRONT_ADDR ;;
+                "ok "*|"connected "*) v=${line#* } ;;
+                "noaddr "*) T_WHY[front]=${line#noaddr } ;;
+                unsupported) v=; T_WHY[$id]="no tool for TCP probes of IPv6 addresses" ;;
+            esac
+        done
+        [[ -n $v ]] && record $id $k $v
+    done
+    if [[ -n $dpid ]]; then
+        nv_wait $dpid
+        apply_discovery $NV_TMP/discover
+    fi
+    TICKS_RUN=$(( k + 1 ))
+}
+
+summary_line() {
+    local -i elapsed=$(( int(EPOCHREALTIME - T0) ))
+    local head id
+    local -a parts=()
+    nv_hms $elapsed
+    head="[$REPLY elapsed, "
+    if (( INDEFINITE )); then head+="until stopped]"
+    else
+        local -i left=$(( RUN_SECONDS - elapsed ))
+        (( left < 0 )) && left=0
+        nv_hms $left
+        head+="$REPLY remaining]"
+    fi
+    local part
+    for id in $TARGETS; do
+        (( SENT[$id] )) || continue
+        part="${T_SHORT[$id]} "
+        if (( MIN_N[$id] )); then
+            nv_ms_text $(( MIN_SUM[$id] / MIN_N[$id] )); part+=$REPLY
+        else
+            part+="no reply"
+        fi
+        part+=" $(( LOST[$id] * 100 / SENT[$id] ))% lost"
+        parts+=($part)
+        MIN_SUM[$id]=0 MIN_N[$id]=0
+    done
+    local -i open=0
+    for id in $TARGETS; do (( OPEN_AT[$id] >= 0 )) && (( open++ )); done
+    local tail="outages: $(( $#OUTAGES + open ))"
+    (( open )) && tail+=" ($open ongoing)"
+    nv_progress "$head ${(j:; :)parts}; $tail"
+}
+
+# ---------------------------------------------------------------------------------------------
+# Analysis.
+
+# Percentile by nearest rank over an ascending list.
+pct() {  # q values...
+    local q=$1; shift
+    local -i n=$# i
+    (( i = int(ceil(q * n)) ))
+    (( i < 1 )) && i=1
+    REPLY=${@[i]}
+}
+
+# Per-target statistics into ST_<field>[id].
+compute_stats() {
+    typeset -gA ST_SENT ST_LOST ST_MIN ST_P50 ST_P95 ST_MAX ST_JIT
+    local id v prev
+    for id in $TARGETS; do
+        local -a replies=()
+        local -i sent=0 lost=0 jn=0 jsum=0 k=0
+        prev=
+        for (( k = 0; k < TICKS_RUN; k++ )); do
+            v=${SAMPLES[$id.$k]}
+            [[ -z $v ]] && continue
+            (( sent++ ))
+            if [[ $v == L ]]; then (( lost++ )); continue; fi
+            replies+=($v)
+            if [[ -n $prev ]]; then (( jsum += v > prev ? v - prev : prev - v, jn++ )); fi
+            prev=$v
+        done
+        ST_SENT[$id]=$sent ST_LOST[$id]=$lost
+        if (( $#replies )); then
+            local -a sorted=(${(on)replies})
+            ST_MIN[$id]=${sorted[1]} ST_MAX[$id]=${sorted[-1]}
+            pct 0.5 $sorted; ST_P50[$id]=$REPLY
+            pct 0.95 $sorted; ST_P95[$id]=$REPLY
+            (( jn )) && ST_JIT[$id]=$(( jsum / jn ))
+        fi
+    done
+}
+
+# Outages still open at the end count up to their last failed tick.
+close_open_outages() {
+    local id
+    for id in $TARGETS; do
+        if (( OPEN_AT[$id] >= 0 )); then
+            OUTAGES+=("$id ${OPEN_AT[$id]} ${LAST_FAIL[$id]} 1")
+            OPEN_AT[$id]=-1
+        fi
+    done
+}
+
+# Was target id probed at some tick in [a, b]?
+probed_between() {
+    local id=$1
+    local -i a=$2 b=$3 k
+    for (( k = a; k <= b; k++ )); do (( $+SAMPLES[$id.$k] )) && return 0; done
+    return 1
+}
+
+# Clusters of overlapping outages with a verdict each: CL_FIRST CL_LAST CL_DOWN CL_VERDICT CL_WHY.
+cluster_outages() {
+    typeset -ga CL_FIRST=() CL_LAST=() CL_DOWN=() CL_VERDICT=() CL_WHY=() CL_ONGOING=()
+    local o
+    local -a sorted=() w
+    for o in $OUTAGES; do
+        w=(${=o})
+        sorted+=("${(l:9::0:)w[2]} $o")
+    done
+    sorted=(${(o)sorted})
+    local -i n=0
+    for o in $sorted; do
+        w=(${=o})
+        local id=${w[2]}
+        local -i first=${w[3]} last=${w[4]} ongoing=${w[5]}
+        if (( n > 0 && first <= CL_LAST[n] + 1 )); then
+            (( last > CL_LAST[n] )) && CL_LAST[n]=$last
+            [[ " ${CL_DOWN[n]} " == *" $id "* ]] || CL_DOWN[n]+=" $id"
+            (( ongoing )) && CL_ONGOING[n]=1
+        else
+            (( n++ ))
+            CL_FIRST[n]=$first CL_LAST[n]=$last CL_DOWN[n]=$id CL_ONGOING[n]=$ongoing
+        fi
+    done
+    local -i i
+    for (( i = 1; i <= n; i++ )); do
+        judge ${CL_FIRST[i]} ${CL_LAST[i]} ${=CL_DOWN[i]}
+        CL_VERDICT[i]=$reply[1] CL_WHY[i]=$reply[2]
+    done
+}
+
+# Which side failed, from the targets down during [first, last] and those that kept answering.
+# reply = (verdict explanation) with verdict local-network | internet-provider | service |
+# inconclusive.
+judge() {
+    local -i first=$1 last=$2
+    shift 2
+    local -a down=($@) dns=() dnsdown=() dnsdown_names=()
+    local id
+    for id in dns1 dns2; do
+        (( ${TARGETS[(Ie)$id]} )) && probed_between $id $first $last || continue
+        dns+=($id)
+        (( ${down[(Ie)$id]} )) && { dnsdown+=($id); dnsdown_names+=(${T_ADDR[$id]}) }
+    done
+    local -i gw_probed=0 gw_down=0 fe_down=0 fe_probed=0 relay_down=0
+    probed_between gateway $first $last && gw_probed=1
+    (( ${down[(Ie)gateway]} )) && gw_down=1
+    probed_between front $first $last && fe_probed=1
+    (( ${down[(Ie)front]} )) && fe_down=1
+    (( ${down[(Ie)relay]} )) && relay_down=1
+    local -i internet_down=0
+    (( $#dns && $#dnsdown == $#dns )) && internet_down=1
+    local svc=()
+    (( fe_down )) && svc+=("the front end $NORVANE_FRONTEND_HOST")
+    (( relay_down )) && svc+=("the RDP relay ${T_ADDR[relay]}:${T_PORT[relay]}")
+    local gw=${T_ADDR[gateway]}
+    if (( gw_down )); then
+        if (( internet_down || fe_down )); then
+            reply=(local-network "The default gateway $gw stopped answering together with everything beyond it: the local network (Wi-Fi or Ethernet, or the router) failed.")
+        else
+            reply=(inconclusive "Only the default gateway $gw stopped answering while traffic beyond it kept flowing; the router may have stopped answering pings.")
+        fi
+    elif (( gw_probed )); then
+        if (( internet_down && (fe_down || ! fe_probed) )); then
+            reply=(internet-provider "The default gateway kept answering while both public DNS resolvers${fe_down:+ and the Norvane front end} did not: the internet provider or the line beyond the router failed.")
+        elif (( internet_down )); then
+            reply=(inconclusive "Both public DNS resolvers stopped answering while the gateway and the Norvane front end kept answering; something between may block those resolvers.")
+        elif (( $#dnsdown == 0 && $#svc )); then
+            reply=(service "The local network and the internet kept working (gateway and public DNS answered) while ${(j: and :)svc} did not: the Norvane service failed.")
+        elif (( $#svc )); then
+            reply=(inconclusive "${(j: and :)svc} stopped answering while only some public DNS resolvers did; the cause cannot be placed.")
+        else
+            reply=(inconclusive "Only the public DNS resolver ${(j: and :)dnsdown_names} stopped answering; the rest of the path was fine.")
+        fi
+    else
+        if (( internet_down && $#svc )); then
+            reply=(inconclusive "Public DNS and the Norvane service stopped answering together, but with no default gateway to probe the local network and the internet provider cannot be told apart.")
+        elif (( $#dnsdown == 0 && $#svc && $#dns )); then
+            reply=(service "Public DNS kept answering while ${(j: and :)svc} did not: the Norvane service failed.")
+        else
+            reply=(inconclusive "Not enough targets answered or failed together to place the cause.")
+        fi
+    fi
+}
+
+verdict_words() {
+    case $1 in
+        local-network) REPLY="the local network" ;;
+        internet-provider) REPLY="the internet provider" ;;
+        service) REPLY="the Norvane service" ;;
+        inconclusive) REPLY="inconclusive" ;;
+        none) REPLY="no outage" ;;
+    esac
+}
+
+# ---------------------------------------------------------------------------------------------
+# Report.
+
+chart() {  # id
+    local id=$1
+    local -i n=$TICKS_RUN
+    (( n >= 1 )) || return
+    local -i W=920 H=170 L=56 R=12 T=10 B=26
+    local -i PW=$(( W - L - R )) PH=$(( H - T - B ))
+    local -i cols=$(( n < 900 ? n : 900 ))
+    local -F per=$(( n / (cols * 1.0) ))
+    local -i top=${ST_MAX[$id]:-1000}
+    if (( ${ST_P95[$id]:-0} > 0 && top > 3 * ST_P95[$id] )); then top=$(( 2 * ST_P95[$id] )); fi
+    nv_nice_ceil $top
+    local -i ymax=$REPLY
+    local -F xstep=$(( PW / (cols > 1 ? cols - 1.0 : 1.0) ))
+    local piece
+    nv_esc "${T_NAME[$id]}"
+    print -r -- "<svg viewBox=\"0 0 $W $H\" width=\"$W\" height=\"$H\" role=\"img\" aria-label=\"Latency of $REPLY over time\" data-target=\"$id\">"
+    # Outages first, so that the line is drawn over them.
+    local o from to
+    local -a w
+    for o in $OUTAGES; do
+        w=(${=o})
+        [[ ${w[1]} == $id ]] || continue
+        local -F x1=$(( L + (w[2] / per) * xstep )) x2=$(( L + ((w[3] + 1) / per) * xstep ))
+        (( x2 > L + PW )) && x2=$(( L + PW ))
+        (( x2 - x1 < 2 )) && x2=$(( x1 + 2 ))
+        clock_of ${w[2]}; from=$REPLY
+        clock_of $(( w[3] + 1 - w[4] )); to=$REPLY
+        nv_hms $(( (w[3] - w[2] + 1 - w[4]) * TICK ))
+        printf '<rect class="outage" x="%.1f" y="%d" width="%.1f" height="%d"><title>Outage %s to %s (%s)</title></rect>\n' \
+            $x1 $T $(( x2 - x1 )) $PH $from $to $REPLY
+    done
+    local g
+    for g in 0 0.5 1; do
+        local -F gy=$(( T + PH - g * PH ))
+        printf '<line class="grid" x1="%d" y1="%.1f" x2="%d" y2="%.1f"/><text x="%d" y="%.1f" text-anchor="end">%g ms</text>\n' \
+            $L $gy $(( L + PW )) $gy $(( L - 6 )) $(( gy + 4 )) $(( g * ymax / 1000.0 ))
+    done
+    local path= lost= dots= v
+    local -i pen=0 c
+    local -F px=0 py=0
+    for (( c = 0; c < cols; c++ )); do
+        local -i a=$(( int(c * per) )) b=$(( int((c + 1) * per) - 1 ))
+        (( b < a )) && b=a
+        local -i sum=0 cnt=0 anylost=0 j=0
+        for (( j = a; j <= b && j < n; j++ )); do
+            v=${SAMPLES[$id.$j]}
+            [[ -z $v ]] && continue
+            if [[ $v == L ]]; then anylost=1; else (( sum += v, cnt++ )); fi
+        done
+        local -F x=$(( L + c * xstep ))
+        if (( anylost )); then
+            printf -v piece 'M%.1f %dv-9' $x $(( T + PH ))
+            lost+=$piece
+        fi
+        if (( cnt )); then
+            local -F val=$(( sum / cnt ))
+            (( val > ymax )) && val=$ymax
+            local -F y=$(( T + PH - val * PH / ymax ))
+            if (( pen )); then printf -v piece 'L%.1f %.1f' $x $y; else printf -v piece 'M%.1f %.1f' $x $y; fi
+            path+=$piece
+            (( pen++ ))
+            px=$x py=$y
+        else
+            # A reply between two gaps has no line of its own: show it as a dot.
+            (( pen == 1 )) && { printf -v piece '<circle class="dot" cx="%.1f" cy="%.1f" r="2.5"/>' $px $py; dots+=$piece }
+            pen=0
+        fi
+    done
+    (( pen == 1 )) && { printf -v piece '<circle class="dot" cx="%.1f" cy="%.1f" r="2.5"/>' $px $py; dots+=$piece }
+    [[ -n $path ]] && print -r -- "<path class=\"line\" d=\"$path\"/>"
+    [[ -n $dots ]] && print -r -- $dots
+    [[ -n $lost ]] && print -r -- "<path class=\"lost\" d=\"$lost\"><title>Lost probes</title></path>"
+    local first mid last
+    clock_of 0; first=$REPLY
+    clock_of $(( n / 2 )); mid=$REPLY
+    clock_of $(( n - 1 )); last=$REPLY
+    printf '<text x="%d" y="%d">%s</text><text x="%d" y="%d" text-anchor="middle">%s</text><text x="%d" y="%d" text-anchor="end">%s</text>\n' \
+        $L $(( H - 8 )) $first $(( L + PW / 2 )) $(( H - 8 )) $mid $(( L + PW )) $(( H - 8 )) $last
+    print -r -- "</svg>"
+}
+
+ms_cell() {  # µs [text when there is no value]
+    if [[ -n $1 ]]; then nv_ms_text $1; print -rn -- "<td>$REPLY</td>"
+    else print -rn -- "<td>${2:-no reply}</td>"; fi
+}
+
+report_summary() {
+    close_open_outages
+    compute_stats
+    cluster_outages
+    local -A total
+    local -i i
+    for (( i = 1; i <= $#CL_FIRST; i++ )); do
+        (( total[${CL_VERDICT[i]}] += CL_LAST[i] - CL_FIRST[i] + 1 ))
+    done
+    if (( $#CL_FIRST == 0 )); then
+        VERDICT=none
+    else
+        VERDICT=${${(k)total}[1]}
+        local k
+        for k in ${(k)total}; do (( total[$k] > total[$VERDICT] )) && VERDICT=$k; done
+    fi
+    verdict_words $VERDICT
+    if [[ $VERDICT == none ]]; then
+        NV_SUMMARY_CLASS=ok
+        NV_SUMMARY="No outage seen in $TICKS_RUN probe rounds."
+    else
+        NV_SUMMARY_CLASS=fail
+        NV_SUMMARY="$#CL_FIRST outage(s); verdict: $REPLY."
+    fi
+    nv_progress "Summary: $NV_SUMMARY"
+}
+
+report_body() {
+    local id i
+    verdict_words $VERDICT
+    print -rn -- "<p class=\"verdict\" data-verdict=\"$VERDICT\"><strong>Verdict: "; nv_t $REPLY; print -r -- "</strong></p>"
+    if [[ $VERDICT == none ]]; then
+        print -rn -- '<p>'; nv_t "Every target that was probed answered without a sustained outage (an outage opens after $OPEN_AFTER lost probes in a row and closes after $CLOSE_AFTER replies in a row)."; print -r -- '</p>'
+    elif (( $#CL_FIRST > 1 )); then
+        print -rn -- '<p>'; nv_t "The verdict is the side that failed for the longest time; each outage is judged on its own below."; print -r -- '</p>'
+    else
+        print -rn -- '<p>'; nv_t ${CL_WHY[1]}; print -r -- '</p>'
+    fi
+    local plan
+    if (( INDEFINITE )); then plan="until stopped"; else nv_hms $RUN_SECONDS; plan="for $REPLY"; fi
+    print -rn -- '<p class="meta">'; nv_t "Probed every $TICK s $plan: $TICKS_RUN rounds."
+    if (( SKIPPED == 1 )); then nv_t " 1 round was skipped because the computer was asleep or too busy; it counts neither way."
+    elif (( SKIPPED > 1 )); then nv_t " $SKIPPED rounds were skipped because the computer was asleep or too busy; they count neither way."; fi
+    print -r -- '</p>'
+
+    print -r -- '<h2>Targets</h2><table class="stats"><tr><th>Target</th><th>Sent</th><th>Lost</th><th>Loss</th><th>Min</th><th>Median</th><th>95th pct.</th><th>Max</th><th>Jitter</th></tr>'
+    for id in $TARGETS; do
+        print -rn -- "<tr data-target=\"$id\"><td>"; nv_t ${T_NAME[$id]}
+        method_text $id
+        print -rn -- '<div class="detail">'; nv_t $REPLY
+        [[ -n ${T_WHY[$id]} ]] && nv_t " (${T_WHY[$id]})"
+        print -rn -- '</div></td>'
+        if (( ST_SENT[$id] == 0 )); then
+            local why="Not run"
+            [[ $id == relay ]] && why="Not run: no active session"
+            [[ $id == gateway ]] && why="Not run: no default gateway found"
+            print -r -- "<td colspan=\"8\">${why}</td></tr>"
+            continue
+        fi
+        print -rn -- "<td>${ST_SENT[$id]}</td><td>${ST_LOST[$id]}</td>"
+        printf '<td>%.1f%%</td>' $(( ST_LOST[$id] * 100.0 / ST_SENT[$id] ))
+        ms_cell "${ST_MIN[$id]}"; ms_cell "${ST_P50[$id]}"; ms_cell "${ST_P95[$id]}"; ms_cell "${ST_MAX[$id]}"
+        # Jitter needs two replies.
+        if [[ -n ${ST_MIN[$id]} ]]; then ms_cell "${ST_JIT[$id]}" unknown; else ms_cell ""; fi
+        print -r -- '</tr>'
+    done
+    print -r -- '</table>'
+    print -rn -- '<p class="meta">'; nv_t "Loss counts probes with no reply within $PROBE_BOUND s. Median and 95th percentile are by nearest rank over the replies; jitter is the mean change between consecutive replies."; print -r -- '</p>'
+
+    print -r -- '<h2>Outages</h2>'
+    if (( $#CL_FIRST == 0 )); then
+        print -r -- '<p>None.</p>'
+    else
+        print -r -- '<table class="stats text" id="outages"><tr><th>From</th><th>To</th><th>Length</th><th>Not answering</th><th>Verdict</th></tr>'
+        for (( i = 1; i <= $#CL_FIRST; i++ )); do
+            local -a names=()
+            local d=
+            for d in ${=CL_DOWN[i]}; do names+=(${T_NAME[$d]}); done
+            nv_hms $(( (CL_LAST[i] - CL_FIRST[i] + 1 - CL_ONGOING[i]) * TICK ))
+            local len=$REPLY
+            (( CL_ONGOING[i] )) && len+=" (still ongoing at the end)"
+            clock_of ${CL_FIRST[i]}
+            print -rn -- "<tr data-verdict=\"${CL_VERDICT[i]}\"><td>$REPLY</td><td>"
+            clock_of $(( CL_LAST[i] + 1 - CL_ONGOING[i] ))
+            print -rn -- "$REPLY</td><td>"
+            nv_t $len; print -rn -- '</td><td>'; nv_t ${(j:, :)names}; print -rn -- '</td><td>'
+            verdict_words ${CL_VERDICT[i]}
+            print -rn -- "<strong>"; nv_t $REPLY; print -rn -- "</strong><div class=\"detail\">"; nv_t ${CL_WHY[i]}
+            print -r -- '</div></td></tr>'
+        done
+        print -r -- '</table>'
+    fi
+
+    print -r -- '<h2>Latency over time</h2>'
+    print -rn -- '<p class="meta">'; nv_t "Each line is the reply time of one target; red marks at the bottom are lost probes and shaded bands are outages."; print -r -- '</p>'
+    for id in $TARGETS; do
+        (( ST_SENT[$id] )) || continue
+        print -rn -- '<h3>'; nv_t ${T_NAME[$id]}; print -r -- '</h3>'
+        chart $id
+    done
+
+    if (( $#EVENTS )); then
+        print -r -- '<h2>Events</h2><ul>'
+        local e
+        for e in $EVENTS; do print -rn -- '<li>'; nv_t $e; print -r -- '</li>'; done
+        print -r -- '</ul>'
+    fi
+}
+
+# ---------------------------------------------------------------------------------------------
+
+main() {
+    local -a resolvers=(${=NORVANE_DNS_RESOLVERS})
+    local -i r=0
+    local a id
+    for a in $resolvers[1,2]; do
+        (( r++ ))
+        if nv_is_ip $a; then
+            add_target dns$r dns "Public DNS $a" "DNS $a" icmp $a
+        else
+            nv_progress "Ignoring the DNS resolver setting \"$a\": not an address."
+        fi
+    done
+    nv_find_gateway
+    add_target gateway gateway "Default gateway${NV_GATEWAY:+ $NV_GATEWAY}" gateway icmp "$NV_GATEWAY"
+    local front_method=tcp
+    [[ $NORVANE_FRONTEND_PROBE == icmp ]] && front_method=icmp
+    if nv_is_host $NORVANE_FRONTEND_HOST && nv_is_port $NORVANE_FRONTEND_PORT; then
+        add_target front front "Norvane front end $NORVANE_FRONTEND_HOST" "front end" $front_method "" $NORVANE_FRONTEND_PORT
+        T_ACTIVE[front]=1
+        if nv_resolve $NORVANE_FRONTEND_HOST 3; then
+            FRONT_ADDR=${NV_ADDRS[1]} FRONT_RESOLVED_AT=0 T_ADDR[front]=$FRONT_ADDR
+        fi
+    else
+        nv_progress "The front end setting \"$NORVANE_FRONTEND_HOST:$NORVANE_FRONTEND_PORT\" is not a host and port; not probed."
+    fi
+    local relay_method=tcp
+    [[ $NORVANE_RELAY_PROBE == icmp ]] && relay_method=icmp
+    add_target relay relay "RDP relay" relay $relay_method
+    nv_start 5 $NV_TMP/discover discover && { nv_wait $REPLY; apply_discovery $NV_TMP/discover }
+
+    if (( INDEFINITE )); then
+        nv_progress "Probing every $TICK s until stopped."
+    else
+        nv_hms $RUN_SECONDS
+        nv_progress "Probing every $TICK s for $REPLY (until $(strftime '%H:%M:%S' $(( EPOCHSECONDS + RUN_SECONDS ))))."
+    fi
+    for id in $TARGETS; do
+        method_text $id
+        if (( T_ACTIVE[$id] )); then
+            local shown=${T_NAME[$id]}
+            [[ -n ${T_ADDR[$id]} && $shown != *${T_ADDR[$id]}* ]] && shown+=" (${T_ADDR[$id]})"
+            nv_progress "  $shown: $REPLY"
+        elif [[ $id == relay ]]; then
+            nv_progress "  RDP relay: none yet (no active session); looked for every $(( DISCOVER_EVERY * TICK )) s"
+        elif [[ $id == gateway ]]; then
+            nv_progress "  Default gateway: not found; looked for every $(( DISCOVER_EVERY * TICK )) s"
+        fi
+    done
+
+    T0=$EPOCHREALTIME
+    local -i k=0 j=0 behind=0
+    local -F due=0 now=0
+    while (( INDEFINITE || k <= TOTAL_TICKS )); do
+        due=$(( T0 + k * TICK )) now=$EPOCHREALTIME
+        if (( now < due )); then
+            zselect -t $(( int(ceil((due - now) * 100)) ))
+        elif (( now > due + TICK )); then
+            # Asleep or stalled: the missed rounds stay empty and the schedule resumes on its grid.
+            behind=$(( int((now - T0) / TICK) ))
+            (( ! INDEFINITE && behind > TOTAL_TICKS )) && break
+            (( SKIPPED += behind - k ))
+            k=$behind
+            continue
+        fi
+        run_tick $k
+        (( k % SUMMARY_EVERY == 0 )) && summary_line
+        (( k++ ))
+    done
+    (( k % SUMMARY_EVERY == 1 )) || summary_line
+}
+
+nv_main main

@@ -1,0 +1,513 @@
+#!/bin/zsh
+# Trace Route: hop-by-hop trace to the Norvane front end, the latest known RDP relay and the
+# default gateway, with reverse names, loss and round-trip times per hop and what they mean.
+# Leaves an HTML report on the Desktop.
+emulate -R zsh
+unalias -m '*' 2>/dev/null
+unfunction -m '*' 2>/dev/null
+source "${0:A:h}/norvane-common.zsh" || { print -r -- "Cannot load ${0:A:h}/norvane-common.zsh" >&2; exit 1 }
+
+nv_init NorvaneTraceRoute_ "Norvane Trace Route"
+(( $# )) && nv_progress "Ignoring arguments: this trace takes none."
+NV_DEADLINE=$(( NV_STARTED + NORVANE_TRACE_BUDGET ))
+
+typeset -ri PROBES=3 WAIT=2 SILENT_STOP=6 PATH_BOUND=75
+typeset -ri JUMP_US=25000         # a latency rise worth naming
+
+# Paths: P_IDS in order; per path P_NAME P_ADDR P_PORT P_STATE (pending|skipped|traced) P_WHY,
+# P_REACHED, P_ERROR, P_STOPPED, P_NHOPS; per hop H_ADDRS[p.n] H_RTTS[p.n] H_SENT[p.n] H_LOST[p.n]
+# H_FLAGS[p.n]; reverse names in RNAME[address].
+typeset -a P_IDS=()
+typeset -A P_NAME P_ADDR P_PORT P_STATE P_WHY P_REACHED P_ERROR P_STOPPED P_NHOPS P_TCP P_NOTE
+typeset -A H_ADDRS H_RTTS H_SENT H_LOST H_FLAGS RNAME
+typeset -A FINDINGS              # p -> findings joined by \x1e, each "rule\x1fclass\x1ftext"
+
+add_path() {  # id name address port [why not traced]
+    P_IDS+=($1)
+    P_NAME[$1]=$2 P_ADDR[$1]=$3 P_PORT[$1]=$4 P_NHOPS[$1]=0
+    if [[ -n $5 ]]; then P_STATE[$1]=skipped P_WHY[$1]=$5; else P_STATE[$1]=pending; fi
+}
+
+finding() {  # path rule class text
+    local entry="$2"$'\x1f'"$3"$'\x1f'"$4"
+    FINDINGS[$1]+=${FINDINGS[$1]:+$'\x1e'}$entry
+}
+
+# ---------------------------------------------------------------------------------------------
+# Tracing.
+
+typeset TOOL=
+if nv_have traceroute; then TOOL=traceroute
+elif nv_have tracepath; then TOOL=tracepath; fi
+
+# One line of traceroute output into the hop tables of path p.
+parse_traceroute_line() {
+    local p=$1 line=$2
+    local -a tok=(${=line})
+    [[ ${tok[1]} == <1-> ]] || {
+        [[ $line == traceroute* || -z ${line//[[:space:]]/} ]] || P_ERROR[$p]+=${P_ERROR[$p]:+; }$line
+        return 1
+    }
+    local -i n=${tok[1]} i
+    local key=$p.$n cur= t
+    local -a addrs=() rtts=()
+    local -i sent=0 lost=0
+    local flags=
+    for (( i = 2; i <= $#tok; i++ )); do
+        t=${tok[i]}
+        if [[ $t == '*' ]]; then (( sent++, lost++ ))
+        elif nv_is_ip $t; then cur=$t; (( ${addrs[(Ie)$t]} )) || addrs+=($t)
+        elif [[ $t == [0-9]##(.[0-9]##|) && ${tok[i+1]} == ms ]]; then
+            rtts+=($(( int(t * 1000) ))); (( sent++, i++ ))
+        elif [[ $t == '!'* ]]; then flags+=${flags:+ }$t
+        elif [[ $t == \(*\) ]]; then :   # a name in parentheses when -n was not honoured
+        fi
+    done
+    H_ADDRS[$key]=${(j: :)addrs} H_RTTS[$key]=${(j: :)rtts} H_SENT[$key]=$sent H_LOST[$key]=$lost H_FLAGS[$key]=$flags
+    (( n > P_NHOPS[$p] )) && P_NHOPS[$p]=$n
+    REPLY=$n
+}
+
+# One line of tracepath output: a single probe of one hop.
+parse_tracepath_line() {
+    local p=$1 line=$2
+    [[ $line == (#b)[[:space:]]#(<1->)[?:]*  ]] || {
+        [[ $line == *(Resume|pmtu)* || -z ${line//[[:space:]]/} ]] || P_ERROR[$p]+=${P_ERROR[$p]:+; }$line
+        return 1
+    }
+    local -i n=$match[1]
+    [[ $line == *LOCALHOST* ]] && return 1
+    local key=$p.$n
+    local -a tok=(${=line})
+    (( H_SENT[$key]++ ))
+    if [[ $line == *"no reply"* ]]; then
+        (( H_LOST[$key]++ ))
+    else
+        local t
+        for t in $tok[2,-1]; do
+            if nv_is_ip $t; then [[ " ${H_ADDRS[$key]} " == *" $t "* ]] || H_ADDRS[$key]+=${H_ADDRS[$key]:+ }$t
+            elif [[ $t == (#b)([0-9.]##)ms ]]; then H_RTTS[$key]+=${H_RTTS[$key]:+ }$(( int(match[1] * 1000) ))
+            fi
+        done
+    fi
+    (( n > P_NHOPS[$p] )) && P_NHOPS[$p]=$n
+    REPLY=$n
+}
+
+hop_text() {  # p n -> REPLY
+    local key=$1.$2 r
+    local -a parts=()
+    [[ -n ${H_ADDRS[$key]} ]] && parts+=(${H_ADDRS[$key]}) || parts+=("no reply")
+    for r in ${=H_RTTS[$key]}; do nv_ms_text $r; parts+=($REPLY); done
+    (( H_LOST[$key] )) && [[ -n ${H_ADDRS[$key]} ]] && parts+=("${H_LOST[$key]} of ${H_SENT[$key]} lost")
+    [[ -n ${H_FLAGS[$key]} ]] && parts+=(${H_FLAGS[$key]})
+    REPLY=${(j:  :)parts}
+}
+
+trace_path() {
+    local p=$1 addr=${P_ADDR[$1]}
+    local label="Trace to ${P_NAME[$p]}"
+    [[ ${P_NAME[$p]} == *$addr* ]] || label+=" ($addr)"
+    local -F left=$(( NV_DEADLINE - EPOCHREALTIME ))
+    local -i paths_left=0 q
+    for q in ${P_IDS[${P_IDS[(i)$p]},-1]}; do [[ ${P_STATE[$q]} == pending ]] && (( paths_left++ )); done
+    local -F bound=$(( left / paths_left - 6 ))
+    (( bound > PATH_BOUND )) && bound=$PATH_BOUND
+    if (( bound < 3 )); then
+        P_STATE[$p]=skipped P_WHY[$p]="time budget used up"
+        nv_progress "$label: not run (time budget used up)"
+        return
+    fi
+    P_STATE[$p]=traced
+    local -a cmd
+    if [[ $TOOL == traceroute ]]; then
+        cmd=(traceroute -n -q $PROBES -w $WAIT -m $NORVANE_TRACE_MAX_HOPS)
+        if nv_is_ipv6 $addr; then
+            if [[ $NV_OS == macos ]]; then cmd[1]=traceroute6; else cmd+=(-6); fi
+        fi
+        cmd+=($addr)
+    else
+        cmd=(tracepath -n -m $NORVANE_TRACE_MAX_HOPS $addr)
+    fi
+    nv_progress "$label: starting (${cmd[1]}, up to $NORVANE_TRACE_MAX_HOPS hops)"
+    local out
+    nv_tmpname trace; out=$REPLY
+    : >| $out
+    nv_start $bound $out $cmd || { P_STATE[$p]=skipped P_WHY[$p]="time budget used up"; return }
+    local pid=$REPLY
+    local -i done_lines=0 silent=0 last_hop=0 finished=0
+    local -a lines
+    local line
+    while (( ! finished )); do
+        kill -0 $pid 2>/dev/null || finished=1
+        (( finished )) || zselect -t 25
+        local content=${mapfile[$out]}
+        # Only complete lines count; the last one may still be growing.
+        lines=("${(@f)content}")
+        local -i complete=$#lines
+        [[ $content != *$'\n' ]] && (( ! finished )) && (( complete-- ))
+        [[ -z $content ]] && complete=0
+        while (( done_lines < complete )); do
+            (( done_lines++ ))
+            line=${lines[done_lines]}
+            if [[ $TOOL == traceroute ]]; then parse_traceroute_line $p $line || continue
+            else parse_tracepath_line $p $line || continue; fi
+            local -i n=$REPLY
+            [[ $TOOL == tracepath ]] && (( n == last_hop )) && continue
+            last_hop=$n
+            hop_text $p $n
+            nv_progress "  hop $n: $REPLY"
+            if [[ -z ${H_ADDRS[$p.$n]} ]]; then (( silent++ )); else silent=0; fi
+            if (( silent >= SILENT_STOP )); then
+                kill -TERM $pid 2>/dev/null
+                P_STOPPED[$p]="stopped after $SILENT_STOP hops in a row gave no reply"
+                nv_progress "  $SILENT_STOP hops in a row gave no reply; stopping this trace."
+                finished=1
+                break
+            fi
+        done
+    done
+    nv_wait $pid
+    (( NV_RC == 124 )) && P_STOPPED[$p]="cut off after ${bound%.*} s"
+    (( NV_RC == 127 )) && P_ERROR[$p]="${cmd[1]} could not be started"
+    zf_rm -f $out
+    local -i n=${P_NHOPS[$p]}
+    (( n > 0 )) && [[ " ${H_ADDRS[$p.$n]} " == *" $addr "* ]] && P_REACHED[$p]=1
+
+    reverse_names $p
+    if (( ! P_REACHED[$p] )); then
+        nv_tcp_check $addr ${P_PORT[$p]} 4
+        P_TCP[$p]="$NV_TCP ${NV_TCP_US:-0} $NV_TCP_WHY"
+    fi
+    analyse $p
+    local -a found=("${(@ps:\x1e:)FINDINGS[$p]}")
+    local -a first=("${(@ps:\x1f:)found[1]}")
+    local how="destination not reached"
+    (( P_REACHED[$p] )) && how="reached in $n hop${${n:#1}:+s}"
+    nv_progress "$label: $how; ${first[3]}"
+}
+
+# Reverse names of a path's hops, looked up side by side under one short bound.
+reverse_names() {
+    local p=$1 key a f
+    local -A pids
+    local -a todo=()
+    for key in ${(k)H_ADDRS}; do
+        [[ $key == $p.* ]] || continue
+        for a in ${=H_ADDRS[$key]}; do
+            (( $+RNAME[$a] || ${todo[(Ie)$a]} )) || todo+=($a)
+        done
+    done
+    (( $#todo )) || return
+    nv_progress "  looking up the names of $#todo address${${#todo:#1}:+es}"
+    for a in $todo[1,40]; do
+        nv_tmpname rev; f=$REPLY
+        nv_start 3 $f reverse_one $a || break
+        pids[$a]="$REPLY $f"
+    done
+    for a in ${(k)pids}; do
+        local -a pf=(${=pids[$a]})
+        nv_wait ${pf[1]}
+        nv_slurp ${pf[2]}
+        nv_is_hostname "$REPLY" && RNAME[$a]=$REPLY || RNAME[$a]=
+        zf_rm -f ${pf[2]}
+    done
+}
+reverse_one() { nv_reverse_name $1; print -rn -- $REPLY }
+
+# ---------------------------------------------------------------------------------------------
+# What a path says.
+
+median_of() {  # µs values -> REPLY (empty for none)
+    local -a v=(${(on)@})
+    REPLY=
+    (( $#v )) && REPLY=${v[(( ($#v + 1) / 2 ))]}
+}
+
+analyse() {
+    local p=$1
+    local -i n=${P_NHOPS[$p]} i j reached=${P_REACHED[$p]:-0}
+    local addr=${P_ADDR[$p]}
+    local -A loss med
+    for (( i = 1; i <= n; i++ )); do
+        local key=$p.$i
+        local -i sent=${H_SENT[$key]:-0} lost=${H_LOST[$key]:-0}
+        (( sent )) && loss[$i]=$(( lost * 100 / sent )) || loss[$i]=100
+        median_of ${=H_RTTS[$key]}; med[$i]=$REPLY
+    done
+    hop_name() { REPLY="hop $1 (${${H_ADDRS[$p.$1]%% *}:-no reply})" }
+
+    # The last hop that answered at all.
+    local -i last_answer=0
+    for (( i = n; i >= 1; i-- )); do [[ -n ${H_ADDRS[$p.$i]} ]] && { last_answer=$i; break }; done
+
+    if (( ! reached )); then
+        local -a tcp=(${=P_TCP[$p]})
+        local st=${tcp[1]} why=${tcp[3,-1]}
+        local where="after hop $last_answer (${H_ADDRS[$p.$last_answer]%% *})"
+        (( last_answer == 0 )) && where="at the first hop"
+        if [[ $st == connected ]]; then
+            nv_ms_text ${tcp[2]}
+            finding $p filtered-tcp-ok ok "Trace probes go unanswered $where, but a TCP connection to $addr:${P_PORT[$p]} works ($REPLY): the destination is reachable and the network only filters trace probes. This is not a fault."
+        elif [[ $st == refused ]]; then
+            finding $p filtered-tcp-refused ok "Trace probes go unanswered $where, but $addr answered a TCP connection on port ${P_PORT[$p]} with a refusal: the host is reachable, it just does not serve that port."
+        elif [[ $st == (notrun|unknown) ]]; then
+            finding $p path-unknown warn "The trace did not reach $addr (no reply $where) and the TCP check could not run ($why): whether the destination is reachable is unknown."
+        elif (( last_answer == 0 )); then
+            finding $p path-broken fail "No hop answered and a TCP connection to $addr:${P_PORT[$p]} failed (${why:-no answer})${P_ERROR[$p]:+; the trace tool said: ${P_ERROR[$p]}}: there is no working path out of this computer towards it."
+        else
+            local next="hop $(( last_answer + 1 ))"
+            finding $p path-broken fail "The path ends $where: nothing answered beyond it and a TCP connection to $addr:${P_PORT[$p]} failed (${why:-no answer}). The link from hop $last_answer to $next is where traffic stops."
+        fi
+    fi
+
+    # Loss that starts at a hop and lasts to the end marks the link into that hop; loss at a
+    # single middle hop is that router limiting its replies.
+    local -i end=$(( reached ? n : last_answer ))
+    # Hops that never answer say nothing either way, so the run of loss passes over them.
+    local -i from=0
+    if (( reached && loss[$n] > 0 )); then
+        for (( i = n; i >= 1; i-- )); do
+            [[ -z ${H_ADDRS[$p.$i]} ]] && continue
+            (( loss[$i] > 0 )) || break
+            from=$i
+        done
+        local -i before=0
+        for (( i = from - 1; i >= 1; i-- )); do [[ -n ${H_ADDRS[$p.$i]} ]] && { before=$i; break }; done
+        hop_name $from
+        local into="the link into $REPLY"
+        if (( before )); then hop_name $before; into+=", from $REPLY"
+        elif (( from == 1 )); then into="the link from this computer to the first hop (the local network)"; fi
+        finding $p loss-from-hop fail "Loss starts at hop $from and lasts to the destination (${loss[$n]}% there): $into is losing packets."
+    fi
+    local -a limited=() silent=()
+    for (( i = 1; i < end; i++ )); do
+        (( from && i >= from )) && break
+        (( loss[$i] > 0 )) || continue
+        if [[ -z ${H_ADDRS[$p.$i]} ]]; then silent+=($i)
+        else hop_name $i; limited+=("$REPLY ${loss[$i]}%"); fi
+    done
+    (( $#limited )) && finding $p rate-limited ok "Loss only at ${(j:, :)limited}, with no loss on the hops after it: the router limits its replies to trace probes; your traffic is not being lost there."
+    (( $#silent )) && finding $p silent-hops ok "Hop(s) ${(j:, :)silent} never answer trace probes while later hops do; such routers pass traffic without replying. Not a fault."
+
+    # The same rule for latency: a rise that lasts to the end was added on the link into that
+    # hop; a slow reply from one middle hop only is that router answering late.
+    local -i base=-1 best=0 best_rise=0
+    for (( i = 1; i <= end; i++ )); do
+        [[ -n ${med[$i]} ]] || continue
+        local -i rise=$(( base >= 0 ? med[$i] - base : 0 ))
+        if (( rise >= JUMP_US )); then
+            local -i keeps=1
+            for (( j = i + 1; j <= end; j++ )); do
+                [[ -n ${med[$j]} ]] || continue
+                (( med[$j] < med[$i] - JUMP_US / 2 )) && { keeps=0; break }
+            done
+            if (( ! keeps )); then
+                hop_name $i
+                local spike=$REPLY
+                nv_ms_text ${med[$i]}
+                finding $p slow-reply ok "$spike answers slowly ($REPLY) but later hops do not: that router deprioritises its own replies; the path is not slower there."
+                continue
+            fi
+            (( rise > best_rise )) && { best=$i; best_rise=$rise }
+        fi
+        base=${med[$i]}
+    done
+    if (( best )); then
+        nv_ms_text $best_rise
+        local added=$REPLY
+        hop_name $best
+        local cls=info
+        (( best_rise >= 100000 )) && cls=warn
+        finding $p latency-from-hop $cls "Latency rises by $added at $REPLY and stays up to the end: the delay is added on the link into that hop."
+    fi
+
+    if (( reached )) && [[ -z ${FINDINGS[$p]} ]]; then
+        nv_ms_text ${med[$n]:-0}
+        finding $p clean ok "Reached $addr in $n hop${${n:#1}:+s} (${REPLY} at the destination) with no loss and no latency jump along the path."
+    elif (( reached )) && [[ ${FINDINGS[$p]} != *(fail|warn)$'\x1f'* ]]; then
+        nv_ms_text ${med[$n]:-0}
+        finding $p reached ok "Reached $addr in $n hop${${n:#1}:+s} (${REPLY} at the destination)."
+    fi
+    [[ -n ${P_STOPPED[$p]} ]] && finding $p stopped-early info "The trace was ${P_STOPPED[$p]}."
+}
+
+# ---------------------------------------------------------------------------------------------
+# Report.
+
+bar_chart() {
+    local p=$1
+    local -i n=${P_NHOPS[$p]} i
+    (( n > 0 )) || return
+    local -i W=920 RH=22 LW=300 VW=140 top=1000
+    local -i BW=$(( W - LW - VW )) H=$(( n * RH + 30 ))
+    local r
+    for (( i = 1; i <= n; i++ )); do
+        for r in ${=H_RTTS[$p.$i]}; do (( r > top )) && top=r; done
+    done
+    nv_nice_ceil $top
+    local -i xmax=$REPLY
+    nv_esc ${P_NAME[$p]}
+    print -r -- "<svg viewBox=\"0 0 $W $H\" width=\"$W\" height=\"$H\" role=\"img\" aria-label=\"Round-trip time per hop to $REPLY\" data-path=\"$p\">"
+    local g
+    for g in 0 0.5 1; do
+        local -F gx=$(( LW + g * BW ))
+        printf '<line class="grid" x1="%.1f" y1="4" x2="%.1f" y2="%d"/><text x="%.1f" y="%d" text-anchor="middle">%g ms</text>\n' \
+            $gx $gx $(( H - 20 )) $gx $(( H - 6 )) $(( g * xmax / 1000.0 ))
+    done
+    for (( i = 1; i <= n; i++ )); do
+        local key=$p.$i
+        local -i y=$(( 6 + (i - 1) * RH ))
+        local first=${H_ADDRS[$key]%% *} label
+        label="$i  ${first:-no reply}"
+        [[ -n $first && -n ${RNAME[$first]} ]] && label+="  ${RNAME[$first]}"
+        (( ${#label} > 46 )) && label="${label[1,45]}…"
+        nv_esc $label
+        printf '<text x="4" y="%d" class="mono">%s</text>\n' $(( y + 14 )) $REPLY
+        local -a rt=(${(on)${=H_RTTS[$key]}})
+        if (( $#rt == 0 )); then
+            printf '<rect class="silent" x="%d" y="%d" width="%d" height="%d"><title>No reply</title></rect>\n' $LW $(( y + 4 )) $BW $(( RH - 10 ))
+            printf '<text x="%d" y="%d">no reply</text>\n' $(( LW + BW + 6 )) $(( y + 14 ))
+            continue
+        fi
+        median_of $rt
+        local -F wm=$(( REPLY * BW / xmax )) wmin=$(( rt[1] * BW / xmax )) wmax=$(( rt[-1] * BW / xmax ))
+        (( wm < 1 )) && wm=1
+        local cls=bar
+        (( H_LOST[$key] )) && cls=barlost
+        nv_ms_text $REPLY
+        local val=$REPLY
+        (( H_LOST[$key] )) && val+=", ${H_LOST[$key]}/${H_SENT[$key]} lost"
+        printf '<rect class="%s" x="%d" y="%d" width="%.1f" height="%d"><title>Hop %d median %s</title></rect>\n' \
+            $cls $LW $(( y + 4 )) $wm $(( RH - 10 )) $i "$val"
+        printf '<line class="whisker" x1="%.1f" y1="%d" x2="%.1f" y2="%d"/>\n' \
+            $(( LW + wmin )) $(( y + RH / 2 )) $(( LW + wmax )) $(( y + RH / 2 ))
+        nv_esc $val
+        printf '<text x="%d" y="%d">%s</text>\n' $(( LW + BW + 6 )) $(( y + 14 )) $REPLY
+    done
+    print -r -- "</svg>"
+}
+
+path_status() {  # p -> REPLY ok|warn|fail|notrun
+    local p=$1
+    if [[ ${P_STATE[$p]} != traced ]]; then REPLY=notrun; return; fi
+    if [[ ${FINDINGS[$p]} == *$'\x1f'fail$'\x1f'* ]]; then REPLY=fail
+    elif [[ ${FINDINGS[$p]} == *$'\x1f'warn$'\x1f'* ]]; then REPLY=warn
+    else REPLY=ok; fi
+}
+
+report_summary() {
+    local p
+    local -a bad=() warn=() skipped=()
+    for p in $P_IDS; do
+        [[ ${P_STATE[$p]} == pending ]] && { P_STATE[$p]=skipped; P_WHY[$p]="the run was stopped before this trace" }
+        [[ ${P_STATE[$p]} == traced && -z ${FINDINGS[$p]} ]] &&
+            finding $p stopped-early info "The run was stopped during this trace; the hops it had reached are shown."
+        path_status $p
+        case $REPLY in
+            fail) bad+=(${P_NAME[$p]}) ;;
+            warn) warn+=(${P_NAME[$p]}) ;;
+            notrun) skipped+=(${P_NAME[$p]}) ;;
+        esac
+    done
+    if (( $#bad )); then NV_SUMMARY_CLASS=fail; NV_SUMMARY="Problem on the path to ${(j:, :)bad}."
+    elif (( $#warn )); then NV_SUMMARY_CLASS=warn; NV_SUMMARY="Something to look at on the path to ${(j:, :)warn}."
+    elif (( $#skipped == $#P_IDS )); then NV_SUMMARY_CLASS=warn; NV_SUMMARY="Nothing could be traced."
+    else NV_SUMMARY_CLASS=ok; NV_SUMMARY="No problem found on the traced paths."; fi
+    (( $#skipped )) && NV_SUMMARY+=" Not traced: ${(j:, :)skipped}."
+    nv_progress "Summary: $NV_SUMMARY"
+}
+
+report_body() {
+    local p f i
+    print -rn -- '<p class="meta">'
+    nv_t "Tool: ${TOOL:-none}, $PROBES probes per hop, $WAIT s wait, at most $NORVANE_TRACE_MAX_HOPS hops. Loss that starts at a hop and lasts to the destination marks the link into that hop; loss at one middle hop only is that router limiting its replies."
+    print -r -- '</p>'
+    for p in $P_IDS; do
+        print -rn -- "<h2 id=\"path-$p\">"; nv_t ${P_NAME[$p]}
+        [[ -n ${P_ADDR[$p]} && ${P_NAME[$p]} != *${P_ADDR[$p]}* ]] && nv_t " (${P_ADDR[$p]})"
+        print -r -- '</h2>'
+        [[ -n ${P_NOTE[$p]} ]] && { print -rn -- '<p class="meta">'; nv_t "${(C)P_NOTE[$p][1]}${P_NOTE[$p][2,-1]}."; print -r -- '</p>' }
+        if [[ ${P_STATE[$p]} != traced ]]; then
+            print -rn -- "<p class=\"finding\" data-rule=\"not-run\">"; nv_t "Not run: ${P_WHY[$p]}."; print -r -- '</p>'
+            continue
+        fi
+        for f in "${(@ps:\x1e:)FINDINGS[$p]}"; do
+            local -a fx=("${(@ps:\x1f:)f}")
+            print -rn -- "<p class=\"finding ${fx[2]}\" data-rule=\"${fx[1]}\">"; nv_t ${fx[3]}; print -r -- '</p>'
+        done
+        bar_chart $p
+        local -i n=${P_NHOPS[$p]}
+        (( n )) || continue
+        print -r -- '<table class="stats text"><tr><th>Hop</th><th>Address</th><th>Name</th><th>Sent</th><th>Lost</th><th>Round-trip times</th></tr>'
+        local key a r
+        local -a names times
+        for (( i = 1; i <= n; i++ )); do
+            key=$p.$i names=() times=()
+            for a in ${=H_ADDRS[$key]}; do names+=(${RNAME[$a]:--}); done
+            for r in ${=H_RTTS[$key]}; do nv_ms_text $r; times+=($REPLY); done
+            print -rn -- "<tr data-hop=\"$i\"><td>$i</td><td class=\"mono\">"; nv_t ${${H_ADDRS[$key]}:-no reply}
+            print -rn -- '</td><td>'; nv_t ${(j:, :)names}
+            print -rn -- "</td><td>${H_SENT[$key]:-0}</td><td>${H_LOST[$key]:-0}</td><td>"; nv_t "${(j:, :)times}${H_FLAGS[$key]:+ ${H_FLAGS[$key]}}"
+            print -r -- '</td></tr>'
+        done
+        print -r -- '</table>'
+    done
+}
+
+# ---------------------------------------------------------------------------------------------
+
+main() {
+    # Front end.
+    local front_addr= front_why=
+    if nv_is_host $NORVANE_FRONTEND_HOST && nv_is_port $NORVANE_FRONTEND_PORT; then
+        if nv_resolve $NORVANE_FRONTEND_HOST; then
+            front_addr=${NV_ADDRS[1]}
+            nv_progress "Front end $NORVANE_FRONTEND_HOST: $front_addr"
+        else
+            front_why=$NV_DNS_ERR
+            nv_progress "Front end $NORVANE_FRONTEND_HOST: $NV_DNS_ERR; not traced."
+        fi
+    else
+        front_why="the front end setting is not a host name and port"
+    fi
+    add_path front "Front end $NORVANE_FRONTEND_HOST" "$front_addr" $NORVANE_FRONTEND_PORT $front_why
+
+    # The relay in use now, or the one seen last.
+    local relay_addr= relay_port= relay_note= relay_why=
+    if nv_find_process $NORVANE_RDP_CLIENT_PROCESS && (( $#NV_PROC_PIDS )) && nv_rdp_connections; then
+        nv_pick_relay ${front_addr:+"$front_addr $NORVANE_FRONTEND_PORT"}
+        if [[ -n $REPLY ]]; then
+            relay_addr=${REPLY% *} relay_port=${REPLY#* }
+            relay_note="in use by the current session"
+            nv_remember_relay $relay_addr $relay_port
+        fi
+    fi
+    if [[ -z $relay_addr ]] && nv_recall_relay; then
+        relay_addr=${reply[1]} relay_port=${reply[2]}
+        relay_note="last seen $(strftime '%Y-%m-%d %H:%M' ${reply[3]}); no session is active now"
+    fi
+    [[ -z $relay_addr ]] && relay_why="no relay known yet: no session has been seen"
+    add_path relay "RDP relay${relay_addr:+ $relay_addr:$relay_port}" "$relay_addr" "${relay_port:-443}" $relay_why
+    P_NOTE[relay]=$relay_note
+    nv_progress "RDP relay: ${relay_addr:-none known}${relay_note:+ ($relay_note)}"
+
+    # Gateway.
+    nv_find_gateway
+    local gw_why=
+    [[ -z $NV_GATEWAY ]] && gw_why="no default gateway was found"
+    add_path gateway "Default gateway${NV_GATEWAY:+ $NV_GATEWAY}" "$NV_GATEWAY" $NORVANE_GATEWAY_TCP_PORT $gw_why
+    nv_progress "Default gateway: ${NV_GATEWAY:-none found}"
+
+    if [[ -z $TOOL ]]; then
+        for p in $P_IDS; do
+            [[ ${P_STATE[$p]} == pending ]] && P_STATE[$p]=skipped P_WHY[$p]="no trace tool (traceroute or tracepath) is installed"
+        done
+        nv_progress "No trace tool (traceroute or tracepath) is installed."
+    fi
+    for p in $P_IDS; do
+        [[ ${P_STATE[$p]} == pending ]] && trace_path $p
+    done
+}
+
+nv_main main
