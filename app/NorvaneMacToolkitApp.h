@@ -11,6 +11,7 @@
 #include "platform/linux/LinuxFiles.h"
 #include "platform/linux/LinuxProcesses.h"
 #include "platform/linux/LinuxWorkspace.h"
+#include "platform/sim/DesktopDocumentSource.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "session/SessionMonitor.h"
 
@@ -38,14 +39,21 @@ public:
     static QString resourcesDirectory();
     static QString scriptDirectory();
 
+    // Names the desktop document the simulated desktop answers from.
+    static constexpr const char* desktopDocumentVariable = "NORVANE_DESKTOP_DOCUMENT";
+
 private:
     platform::ThreadDispatcher dispatch_;
+    AppDelegate* appDelegate_;
+    // Made before the simulated desktop, so that it can say in the log why its document is
+    // unusable.
+    std::shared_ptr<DebugLog> debugLog_;
+    std::unique_ptr<sim::DesktopDocumentSource> document_;
     sim::SimulatedDesktop desktop_;
     platform::LinuxWorkspace workspace_;
     platform::LinuxProcesses processes_;
     platform::LinuxFiles files_;
 
-    AppDelegate* appDelegate_;
     std::shared_ptr<SessionMonitor> sessionMonitor_;
     std::shared_ptr<PermissionsService> permissions_;
     std::shared_ptr<ScriptRunner> reachRunner_;
