@@ -41,7 +41,7 @@ NorvaneMacToolkitApp::NorvaneMacToolkitApp(QGuiApplication& app)
       debugLog_(DebugLog::create(dispatch_, DebugLog::defaultMaxLines, DebugLog::defaultPath(),
                                  DebugLog::DiskMirror::on)),
       document_(desktopDocument(debugLog_)),
-      desktop_(desktopProvider(document_.get())),
+      desktop_(desktopProvider(document_.get()), sim::SimulatedDesktop::Records::none),
       workspace_(desktop_),
       sessionMonitor_(SessionMonitor::create(
           {{desktop_, desktop_, desktop_, workspace_, dispatch_}, dispatch_}, debugLog_)),

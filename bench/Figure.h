@@ -40,8 +40,8 @@ inline bool printFigure(const char* name, double ratio, double bar) {
     return pass;
 }
 
-// Starts a program with the given standard input and output (-1 leaves them as they are).
-inline pid_t spawn(const QStringList& argv, int in, int out) {
+// Starts a program with the given standard input, output and error (-1 leaves them as they are).
+inline pid_t spawn(const QStringList& argv, int in, int out, int err = -1) {
     std::vector<QByteArray> strings;
     std::vector<char*> pointers;
     for (const auto& a : argv) {
@@ -58,6 +58,9 @@ inline pid_t spawn(const QStringList& argv, int in, int out) {
     }
     if (out >= 0) {
         posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+    }
+    if (err >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
     }
     pid_t pid = -1;
     if (posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ) != 0) {

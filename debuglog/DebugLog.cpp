@@ -1,10 +1,8 @@
 #include "debuglog/DebugLog.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -37,31 +35,59 @@ void DebugLog::append(const QStringList& lines) {
                          buffer.begin() + static_cast<std::ptrdiff_t>(buffer.size() - limit));
         }
         if (self->mirror_ == DiskMirror::on) {
-            self->writeMirror();
+            self->writeMirror(lines);
         }
     });
 }
 
-void DebugLog::writeMirror() const {
-    // Window titles are the user's own business: the folder and file are private to the user.
-    const QFileInfo info(diskPath_);
-    if (!QDir().mkpath(info.absolutePath())) {
-        return;
-    }
-    QFile::setPermissions(info.absolutePath(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QSaveFile file(diskPath_);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+namespace {
+
+template <typename Lines>
+QByteArray joinedLines(const Lines& lines) {
     QByteArray text;
-    for (const auto& line : buffer_) {
+    for (const QString& line : lines) {
         text += line.toUtf8();
         text += '\n';
     }
-    file.write(text);
-    file.commit();
+    return text;
+}
+
+}  // namespace
+
+void DebugLog::writeMirror(const QStringList& batch) {
+    // Appending keeps the cost of a pass to its own lines, and lets `tail -f` follow the file.
+    // The file starts afresh with this log's first write, and is cut back to the retained lines
+    // once it holds twice as many.
+    const bool startAfresh =
+        mirrorLines_ < 0 || mirrorLines_ + batch.size() > 2 * qsizetype(maxLines_);
+    // Window titles are the user's own business: the folder and file are private to the user.
+    const auto privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QFile file(diskPath_);
+    if (startAfresh) {
+        const QString folder = QFileInfo(diskPath_).absolutePath();
+        mirrorLines_ = -1;
+        if (!QDir().mkpath(folder)) {
+            return;
+        }
+        QFile::setPermissions(folder, privateFile | QFileDevice::ExeOwner);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered,
+                       privateFile)) {
+            return;
+        }
+        file.setPermissions(privateFile);  // also when an earlier file was readable by others
+        const QByteArray text = joinedLines(buffer_);
+        if (file.write(text) == text.size()) {
+            mirrorLines_ = qsizetype(buffer_.size());
+        }
+        return;
+    }
+    const QByteArray text = joinedLines(batch);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, privateFile) ||
+        file.write(text) != text.size()) {
+        mirrorLines_ = -1;  // start afresh next time, the folder included
+        return;
+    }
+    mirrorLines_ += batch.size();
 }
 
 void DebugLog::readLines(std::shared_ptr<platform::Queue> replyQueue,

@@ -16,8 +16,9 @@ namespace nmt {
 
 class DebugLog : public std::enable_shared_from_this<DebugLog> {
 public:
-    // With `mirror` on, the file at diskPath always holds the retained lines, rewritten after each
-    // batch, so a user can read the recent trace while the application runs.
+    // With `mirror` on, each batch is also appended to the file at diskPath, so a user can follow
+    // the trace while the application runs. The file ends with the retained lines and holds at
+    // most as many older ones before them; the log's first batch starts it afresh.
     enum class DiskMirror { off, on };
 
     static std::shared_ptr<DebugLog> create(platform::Dispatcher& dispatch, int maxLines,
@@ -44,13 +45,15 @@ public:
 private:
     DebugLog(std::shared_ptr<platform::Queue> queue, int maxLines, QString diskPath,
              DiskMirror mirror);
-    void writeMirror() const;
+    void writeMirror(const QStringList& batch);
 
     const std::shared_ptr<platform::Queue> queue_;
     const int maxLines_;
     const QString diskPath_;
     const DiskMirror mirror_;
     std::deque<QString> buffer_;  // only on queue_
+    // Lines in the file since this log started it afresh; -1 before that. Only on queue_.
+    qsizetype mirrorLines_ = -1;
 };
 
 }  // namespace nmt

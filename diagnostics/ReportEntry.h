@@ -23,6 +23,8 @@ struct ReportEntry {
     QString id() const { return url.toLocalFile(); }
     // The diagnostic's title, or "Unknown".
     QString typeLabel() const;
+
+    bool operator==(const ReportEntry&) const = default;
 };
 
 // One comparison of the report table's sort order; the first decides, later ones break ties.

@@ -2,6 +2,8 @@
 
 #include "permissions/AppleEventsPermission.h"
 
+#include <optional>
+
 namespace nmt {
 namespace {
 
@@ -19,6 +21,14 @@ struct QueueState {
     std::shared_ptr<platform::TimerSource> timer;
 };
 
+// The answers of a poll, and the last ones a timer's polls sent to the main thread.
+struct Answers {
+    bool ax;
+    bool ae;
+    bool operator==(const Answers&) const = default;
+};
+using LastSent = std::optional<Answers>;
+
 }  // namespace
 
 struct PermissionsService::Impl {
@@ -29,7 +39,7 @@ struct PermissionsService::Impl {
 
     static void startTimer(platform::Queue& queue, const platform::Clock& clock, QueueState& state,
                            platform::Duration interval, const PollContext& context);
-    static void refresh(const PollContext& context);
+    static void refresh(const PollContext& context, LastSent& lastSent);
 
     const Ports ports;
     const std::shared_ptr<platform::Queue> queue;
@@ -81,20 +91,28 @@ void PermissionsService::Impl::startTimer(platform::Queue& queue, const platform
     auto timer = queue.makeTimer();
     // The first poll comes one interval after start, not at once.
     timer->schedule(clock.now() + interval, interval, pollLeeway);
-    timer->setEventHandler([context] { refresh(context); });
+    // Only this timer's handler, on the queue, uses what was sent last.
+    timer->setEventHandler(
+        [context, lastSent = std::make_shared<LastSent>()] { refresh(context, *lastSent); });
     timer->resume();
     state.timer = std::move(timer);
 }
 
-void PermissionsService::Impl::refresh(const PollContext& context) {
+void PermissionsService::Impl::refresh(const PollContext& context, LastSent& lastSent) {
     if (context.service.expired()) {
         return;
     }
-    const bool ax = context.accessibility.isProcessTrusted();
-    const bool ae = checkAppleEventsPermission(context.appleEvents);
-    context.mainQueue->async([service = context.service, ax, ae] {
+    const Answers answers{context.accessibility.isProcessTrusted(),
+                          checkAppleEventsPermission(context.appleEvents)};
+    // The main thread holds what it was sent last and assigns only what differs, so the same
+    // answers again would change nothing there: the main thread is not woken for them.
+    if (lastSent == answers) {
+        return;
+    }
+    lastSent = answers;
+    context.mainQueue->async([service = context.service, answers] {
         if (auto self = service.lock()) {
-            self->publish(ax, ae);
+            self->publish(answers.ax, answers.ae);
         }
     });
 }

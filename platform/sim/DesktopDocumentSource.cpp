@@ -66,7 +66,6 @@ QString DesktopDocumentSource::eventLogPath(const QString& documentPath) {
 
 void appendEventLine(const QString& path, const Event& e) {
     QJsonObject line;
-    line["time"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     if (std::holds_alternative<event::SelfActivated>(e)) {
         line["event"] = "activateSelf";
     } else if (auto* app = std::get_if<event::AppActivated>(&e)) {
@@ -79,8 +78,10 @@ void appendEventLine(const QString& path, const Event& e) {
         line["window"] = raise->windowIndex;
         line["title"] = raise->title;
     } else {
-        return;  // permission queries and opened URLs are not part of the focus log
+        // Permission queries (one every poll) and opened URLs are not part of the focus log.
+        return;
     }
+    line["time"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');

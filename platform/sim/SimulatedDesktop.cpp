@@ -60,9 +60,10 @@ private:
 }  // namespace
 
 SimulatedDesktop::SimulatedDesktop(Desktop desktop)
-    : fixed_(std::move(desktop)), usesFixed_(true) {}
+    : fixed_(std::move(desktop)), usesFixed_(true), keepsRecords_(true) {}
 
-SimulatedDesktop::SimulatedDesktop(Provider provider) : provider_(std::move(provider)) {}
+SimulatedDesktop::SimulatedDesktop(Provider provider, Records records)
+    : provider_(std::move(provider)), keepsRecords_(records == Records::kept) {}
 
 void SimulatedDesktop::setDesktop(Desktop desktop) {
     std::lock_guard lock(mutex_);
@@ -109,7 +110,9 @@ void SimulatedDesktop::record(Event e) {
     std::function<void(const Event&)> sink;
     {
         std::lock_guard lock(mutex_);
-        events_.push_back(e);
+        if (keepsRecords_) {
+            events_.push_back(e);
+        }
         sink = sink_;
     }
     if (sink) {
@@ -257,7 +260,9 @@ system_events::Answer SimulatedDesktop::systemEventsAnswer(const Desktop& d) {
 std::unique_ptr<AppleScript> SimulatedDesktop::createScript(const QString& source) {
     {
         std::lock_guard lock(mutex_);
-        scriptSources_.push_back(source);
+        if (keepsRecords_) {
+            scriptSources_.push_back(source);
+        }
     }
     const auto answer = systemEventsAnswer(desktop());
     if (std::holds_alternative<system_events::CannotCreateScript>(answer)) {

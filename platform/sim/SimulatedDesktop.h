@@ -51,8 +51,12 @@ class SimulatedDesktop final : public platform::AccessibilityPort,
 public:
     using Provider = std::function<Desktop()>;
 
+    // Whether events and script sources are kept for events() and scriptSources(). The
+    // application's desktop keeps none: it would grow with every poll for as long as it runs.
+    enum class Records { kept, none };
+
     explicit SimulatedDesktop(Desktop desktop = {});
-    explicit SimulatedDesktop(Provider provider);
+    explicit SimulatedDesktop(Provider provider, Records records = Records::kept);
 
     void setDesktop(Desktop desktop);
     Desktop desktop() const;
@@ -114,6 +118,7 @@ private:
     mutable std::mutex mutex_;
     Desktop fixed_;  // used when no provider was given
     bool usesFixed_ = false;
+    const bool keepsRecords_;
     std::vector<Event> events_;
     std::function<void(const Event&)> sink_;
     std::vector<QString> scriptSources_;

@@ -89,18 +89,55 @@ TEST(DebugLog, DefaultLocationUnderHome) {
 namespace nmt {
 namespace {
 
-TEST(DebugLog, MirrorFileHoldsTheRetainedLines) {
+QByteArray fileContents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+// The file follows the log by appending each batch; it starts afresh with the log's first batch
+// and is cut back to the retained lines when it would hold more than twice as many.
+TEST(DebugLog, MirrorFileEndsWithTheRetainedLines) {
     QTemporaryDir home;
     const QString path = home.filePath("cache/norvane/debug.log");
+    QDir().mkpath(home.filePath("cache/norvane"));
+    QFile earlier(path);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("from an earlier run\n");
+    earlier.close();
+    earlier.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                           QFileDevice::ReadOther);
+
     platform::ManualDispatcher dispatch;
     auto log = DebugLog::create(dispatch, 3, path, DebugLog::DiskMirror::on);
-    log->append({"a", "b"});
-    log->append({"c", "d"});
+    const std::pair<QStringList, QByteArray> steps[] = {
+        {{"a", "b"}, "a\nb\n"},
+        {{"c", "d"}, "a\nb\nc\nd\n"},
+        {{"e"}, "a\nb\nc\nd\ne\n"},
+        {{"f"}, "a\nb\nc\nd\ne\nf\n"},
+        {{"g"}, "e\nf\ng\n"},  // seven would be more than twice three
+        {{"h", "i", "j"}, "e\nf\ng\nh\ni\nj\n"},
+        {{"k", "l", "m", "n"}, "l\nm\nn\n"},
+    };
+    for (const auto& [batch, expected] : steps) {
+        log->append(batch);
+        dispatch.runUntilIdle();
+        EXPECT_EQ(fileContents(path), expected) << batch.join(',').toStdString();
+    }
+    EXPECT_EQ(QFile::permissions(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_EQ(QFile::permissions(home.filePath("cache/norvane")) &
+                  (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              0);
+
+    // The folder removed while the application runs: the next batch after the one that found
+    // it gone makes it again, with the retained lines.
+    QDir(home.filePath("cache")).removeRecursively();
+    log->append({"o"});
     dispatch.runUntilIdle();
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("b\nc\nd\n"));
-    EXPECT_EQ(file.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    EXPECT_FALSE(QFile::exists(path));
+    log->append({"p"});
+    dispatch.runUntilIdle();
+    EXPECT_EQ(fileContents(path), "n\no\np\n");
 
     auto quiet = DebugLog::create(dispatch, 3, home.filePath("off.log"));
     quiet->append({"x"});

@@ -214,6 +214,72 @@ TEST(PermissionsService, DestroyedWithWorkPending) {
     }
 }
 
+// The main queue of a manual dispatcher, counting what is submitted to it.
+class CountingDispatcher final : public platform::Dispatcher {
+public:
+    explicit CountingDispatcher(platform::ManualDispatcher& inner)
+        : inner_(inner), main_(std::make_shared<CountingQueue>(inner.mainQueue(), mainPosts)) {}
+
+    std::shared_ptr<platform::Queue> makeSerialQueue(const QString& label,
+                                                     platform::QualityOfService qos) override {
+        return inner_.makeSerialQueue(label, qos);
+    }
+    std::shared_ptr<platform::Queue> mainQueue() override { return main_; }
+    platform::TimePoint now() const override { return inner_.now(); }
+    QDateTime wallNow() const override { return inner_.wallNow(); }
+
+    std::shared_ptr<int> mainPosts = std::make_shared<int>(0);
+
+private:
+    struct CountingQueue final : platform::Queue {
+        CountingQueue(std::shared_ptr<platform::Queue> q, std::shared_ptr<int> n)
+            : queue(std::move(q)), posts(std::move(n)) {}
+        QString label() const override { return queue->label(); }
+        platform::QualityOfService qualityOfService() const override {
+            return queue->qualityOfService();
+        }
+        void async(platform::Work work) override {
+            ++*posts;
+            queue->async(std::move(work));
+        }
+        void asyncAfter(platform::Duration delay, platform::Work work) override {
+            ++*posts;
+            queue->asyncAfter(delay, std::move(work));
+        }
+        std::shared_ptr<platform::TimerSource> makeTimer() override { return queue->makeTimer(); }
+
+        std::shared_ptr<platform::Queue> queue;
+        std::shared_ptr<int> posts;
+    };
+
+    platform::ManualDispatcher& inner_;
+    std::shared_ptr<platform::Queue> main_;
+};
+
+// Idle polls find what they found before; only new answers are worth waking the main thread.
+TEST(PermissionsService, PollsWithTheLastAnswersLeaveTheMainThreadAlone) {
+    platform::ManualDispatcher manual;
+    CountingDispatcher dispatch(manual);
+    sim::SimulatedDesktop desktop{permissions(true, 0)};
+    auto service = PermissionsService::create({desktop, desktop, dispatch});
+    service->start();
+    const int& posts = *dispatch.mainPosts;
+
+    manual.advance(10s);
+    EXPECT_EQ(posts, 1);  // the first poll's answers, although they match construction's
+    desktop.setDesktop(permissions(false, 0));
+    manual.advance(2s);
+    EXPECT_EQ(posts, 2);
+    EXPECT_FALSE(service->axTrusted());
+    manual.advance(6s);
+    EXPECT_EQ(posts, 2);
+    desktop.setDesktop(permissions(true, refused));
+    manual.advance(2s);
+    EXPECT_EQ(posts, 3);
+    EXPECT_TRUE(service->axTrusted());
+    EXPECT_FALSE(service->aeAuthorized());
+}
+
 TEST(PermissionsService, RequestMayAskTheUserAndChangesNothingByItself) {
     struct Case {
         const char* name;

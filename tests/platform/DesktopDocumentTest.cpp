@@ -205,5 +205,20 @@ TEST(DesktopDocumentSource, EventLines) {
     EXPECT_EQ(QJsonDocument::fromJson(lines[1]).object()["options"].toInt(), 1);
 }
 
+// The application's desktop answers every poll for as long as it runs: it hands events to its
+// sink and keeps nothing itself.
+TEST(SimulatedDesktop, ApplicationDesktopKeepsNoRecords) {
+    SimulatedDesktop desktop([] { return Desktop{}; }, SimulatedDesktop::Records::none);
+    int sunk = 0;
+    desktop.setEventSink([&](const Event&) { ++sunk; });
+    for (int i = 0; i < 100; ++i) {
+        desktop.determinePermissionToAutomateTarget({}, 0, 0, false);
+        desktop.createScript(QStringLiteral("tell application \"System Events\""));
+    }
+    EXPECT_EQ(sunk, 100);
+    EXPECT_TRUE(desktop.events().empty());
+    EXPECT_TRUE(desktop.scriptSources().empty());
+}
+
 }  // namespace
 }  // namespace nmt::sim

@@ -436,6 +436,31 @@ TEST_F(MainWindowTest, OnlyTheTwentyNewestAreRowsWhateverTheOrder) {
     }
 }
 
+// A tick re-reads the Desktop for the rows too: a report behind the twenty newest that goes away
+// leaves the table as it was but disables its row's "Open Latest Report".
+TEST_F(MainWindowTest, TickNoticesAReportBehindTheTwentyNewest) {
+    for (int i = 0; i < 20; ++i) {
+        fx.files.addReport(QStringLiteral("NorvaneTraceRoute_%1.html").arg(i),
+                           march3.addSecs(i + 60));
+    }
+    fx.files.addReport("NorvaneMacClientReach_old.html", march3);
+    open();
+    auto* openLatest = row(ScriptCatalog::connectorReach).openLatestButton();
+    ASSERT_TRUE(openLatest->isEnabled());
+    const auto shown = window->state().recentReports;
+
+    fx.files.files.erase(fx.files.desktopPath("NorvaneMacClientReach_old.html"));
+    window->refreshTimer().setInterval(1);
+    for (int i = 0; i < 50 && openLatest->isEnabled(); ++i) {
+        QThread::msleep(2);
+        fx.settle();
+    }
+    window->refreshTimer().setInterval(5000);
+    EXPECT_FALSE(openLatest->isEnabled());
+    EXPECT_EQ(window->state().recentReports, shown);
+    EXPECT_TRUE(row(ScriptCatalog::traceRoute).openLatestButton()->isEnabled());
+}
+
 TEST_F(MainWindowTest, TimestampsAreLocalTime) {
     EXPECT_EQ(ui::reportTimestamp(march3), QStringLiteral("2025-03-03 09:05:07"));
     EXPECT_EQ(ui::reportTimestamp(march3.toUTC()), QStringLiteral("2025-03-03 09:05:07"));

@@ -121,11 +121,11 @@ void MainWindow::rebuild() {
     setMinimumSize(
         layout()->totalMinimumSize().expandedTo(QSize(contentMinimumWidth, contentMinimumHeight)));
 
-    const QString desktop = reportsDirectory(env_.files);
+    shownReportsExist_ = reportsExist();
     for (ScriptCatalog script : allScripts) {
         diagnostics_->row(script)->update({
             .running = runner(script)->state().isRunning(),
-            .reportExists = latestReport(env_.files, script, desktop).has_value(),
+            .reportExists = shownReportsExist_[std::size_t(script)],
             .duration = state_.monitorDuration,
         });
     }
@@ -173,8 +173,23 @@ void MainWindow::reactToRunStates() {
 }
 
 void MainWindow::refreshRecentReports() {
-    state_.recentReports = refreshedRecentReports(env_.files, state_.reportSortOrder);
+    auto fresh = refreshedRecentReports(env_.files, state_.reportSortOrder);
+    // Most ticks find the Desktop as the window shows it; rebuilding would change nothing on
+    // screen and cost more than looking did.
+    if (fresh == state_.recentReports && reportsExist() == shownReportsExist_) {
+        return;
+    }
+    state_.recentReports = std::move(fresh);
     scheduleRebuild();
+}
+
+std::array<bool, allScripts.size()> MainWindow::reportsExist() const {
+    const QString desktop = reportsDirectory(env_.files);
+    std::array<bool, allScripts.size()> exist{};
+    for (ScriptCatalog script : allScripts) {
+        exist[std::size_t(script)] = latestReport(env_.files, script, desktop).has_value();
+    }
+    return exist;
 }
 
 void MainWindow::run(ScriptCatalog script) {

@@ -76,6 +76,8 @@ private:
     void runStateChanged(std::size_t index);
     void reactToRunStates();
     void refreshRecentReports();
+    // Whether each diagnostic has a report on the Desktop, in catalogue order.
+    std::array<bool, allScripts.size()> reportsExist() const;
     void run(ScriptCatalog script);
     void chooseDuration(MonitorDuration duration);
     void sortBy(ReportSortKey::Key key);
@@ -89,6 +91,8 @@ private:
     // running since: a run can start and end between two looks.
     std::array<bool, allScripts.size()> wasRunning_{};
     std::array<bool, allScripts.size()> ranSinceLastLook_{};
+    // What the diagnostic rows were last built with.
+    std::array<bool, allScripts.size()> shownReportsExist_{};
     QTimer refreshTimer_;
     bool rebuildPending_ = false;
     bool shownBefore_ = false;
