@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -30,6 +31,13 @@ inline double bestOf(int runs, const std::function<void()>& work) {
         best = std::min(best, took.count());
     }
     return best;
+}
+
+// The middle value (the mean of the two middle ones for an even count).
+inline double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // Prints "name  ratio 1.08  (bar <= 1.3)  PASS"; true when the ratio is within the bar.

@@ -1,4 +1,8 @@
-// A script writing 64 MB, from run to completed, against the same script piped into cat.
+// A script writing 64 MB, from run to completed, against the same script piped into cat. The two
+// run back to back as a pair, 40 pairs, taking turns to go first; the figure is the median of the
+// pairs' ratios. A pair meets one state of the machine, and the median leaves out the pairs that
+// a burst of other work hit on one side (the fastest run of each side alone swings with one lucky
+// run of the other).
 
 #include "Figure.h"
 
@@ -12,6 +16,9 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <vector>
 
 using namespace nmt;
 
@@ -57,17 +64,30 @@ int main(int argc, char** argv) {
         bench::wait(reader);
     };
 
-    double runnerTime = 1e9;
-    double pipedTime = 1e9;
-    for (int round = 0; round < 15; ++round) {  // interleaved, so both see the same machine
-        pipedTime = std::min(pipedTime, bench::bestOf(1, piped));
-        runnerTime = std::min(runnerTime, bench::bestOf(1, runnerRun));
+    constexpr int pairs = 40;
+    std::vector<double> ratios;
+    std::vector<double> runnerTimes;
+    std::vector<double> pipedTimes;
+    for (int pair = 0; pair < pairs; ++pair) {
+        double runnerTime = 0;
+        double pipedTime = 0;
+        if (pair % 2 == 0) {
+            pipedTime = bench::bestOf(1, piped);
+            runnerTime = bench::bestOf(1, runnerRun);
+        } else {
+            runnerTime = bench::bestOf(1, runnerRun);
+            pipedTime = bench::bestOf(1, piped);
+        }
+        ratios.push_back(runnerTime / pipedTime);
+        runnerTimes.push_back(runnerTime);
+        pipedTimes.push_back(pipedTime);
     }
     if (received != 64 * 1024 * 1024) {
         std::printf("runner throughput  received %lld characters, not 64 MiB  FAIL\n",
                     static_cast<long long>(received));
         return 1;
     }
-    std::fprintf(stderr, "runner %.1f ms, piped %.1f ms\n", runnerTime * 1e3, pipedTime * 1e3);
-    return bench::printFigure("runner throughput", runnerTime / pipedTime, 1.3) ? 0 : 1;
+    std::fprintf(stderr, "median runner %.1f ms, piped %.1f ms\n", bench::median(runnerTimes) * 1e3,
+                 bench::median(pipedTimes) * 1e3);
+    return bench::printFigure("runner throughput", bench::median(ratios), 1.3) ? 0 : 1;
 }

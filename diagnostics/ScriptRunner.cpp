@@ -76,8 +76,9 @@ void ScriptRunner::cancel() {
 }
 
 platform::ChildCallbacks ScriptRunner::callbacksFor(ScriptCatalog script) {
-    // Both callbacks run on the child's platform thread, one after the other, so the decoder is
-    // only ever used there. The main thread sees the text in the order it was posted.
+    // The chunks travel to the main thread as they came and are decoded there, straight onto the
+    // end of logBuffer: the text is written once, where it stays. The decoder lives in this run's
+    // main-queue work only, which runs in the order it was posted.
     auto decoder = std::make_shared<Utf8StreamDecoder>();
     std::weak_ptr<ScriptRunner> weak = weak_from_this();
     auto main = impl_->mainQueue;
@@ -85,13 +86,9 @@ platform::ChildCallbacks ScriptRunner::callbacksFor(ScriptCatalog script) {
         if (weak.expired()) {
             return;  // nobody left to show it to
         }
-        QString text = decoder->decode(chunk);
-        if (text.isEmpty()) {
-            return;
-        }
-        main->async([weak, text = std::move(text)] {
+        main->async([decoder, weak, chunk = std::move(chunk)] {
             if (auto self = weak.lock()) {
-                self->append(text);
+                self->appendOutput(*decoder, chunk, false);
             }
         });
     };
@@ -99,10 +96,10 @@ platform::ChildCallbacks ScriptRunner::callbacksFor(ScriptCatalog script) {
         if (weak.expired()) {
             return;
         }
-        QString text = decoder->decode(rest) + decoder->finish();
-        main->async([weak, script, status, text = std::move(text)] {
+        main->async([decoder, weak, script, status, rest = std::move(rest)] {
             if (auto self = weak.lock()) {
-                self->finishRun(script, status, text);
+                self->appendOutput(*decoder, rest, true);
+                self->finishRun(script, status);
             }
         });
     };
@@ -114,21 +111,23 @@ void ScriptRunner::setState(RunState state) {
     emit stateChanged();
 }
 
-void ScriptRunner::append(const QString& text) {
-    if (text.isEmpty()) {
-        return;
-    }
+void ScriptRunner::appendOutput(Utf8StreamDecoder& decoder, QByteArrayView bytes, bool last) {
+    const qsizetype from = logBuffer_.size();
     const qsizetype capacity = logBuffer_.capacity();
-    logBuffer_ += text;
+    decoder.decodeAppending(bytes, logBuffer_);
+    if (last) {
+        logBuffer_ += decoder.finish();
+    }
     if (logBuffer_.capacity() != capacity && logBuffer_.capacity() >= largeLog) {
         platform::preferLargePages(logBuffer_.constData(),
                                    static_cast<std::size_t>(logBuffer_.capacity()) * sizeof(QChar));
     }
-    emit logBufferAppended(text);
+    if (logBuffer_.size() != from) {
+        emit logBufferAppended(from);
+    }
 }
 
-void ScriptRunner::finishRun(ScriptCatalog script, std::int32_t status, const QString& rest) {
-    append(rest);
+void ScriptRunner::finishRun(ScriptCatalog script, std::int32_t status) {
     impl_->process.reset();
     setState({RunState::Completed{script, status}});
 }

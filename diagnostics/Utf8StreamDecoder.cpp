@@ -36,8 +36,14 @@ qsizetype cutSequenceStart(QByteArrayView bytes) {
 }  // namespace
 
 QString Utf8StreamDecoder::decode(QByteArrayView chunk) {
+    QString text;
+    decodeAppending(chunk, text);
+    return text;
+}
+
+qsizetype Utf8StreamDecoder::decodeAppending(QByteArrayView chunk, QString& text) {
     if (chunk.isEmpty()) {
-        return {};
+        return 0;
     }
     QByteArrayView bytes = chunk;
     if (!pending_.isEmpty()) {
@@ -45,9 +51,13 @@ QString Utf8StreamDecoder::decode(QByteArrayView chunk) {
         bytes = pending_;
     }
     const qsizetype cut = cutSequenceStart(bytes);
-    QString text = decoder_.decode(bytes.first(cut));
+    const qsizetype before = text.size();
+    // Room for the worst case, then back to what the decoder wrote: no text in between.
+    text.resize(before + decoder_.requiredSpace(cut));
+    const QChar* end = decoder_.appendToBuffer(text.data() + before, bytes.first(cut));
+    text.truncate(end - text.constData());
     pending_ = bytes.sliced(cut).toByteArray();
-    return text;
+    return text.size() - before;
 }
 
 QString Utf8StreamDecoder::finish() {

@@ -161,6 +161,30 @@ TEST(ThreadDispatcher, SerialQueueAndMainQueue) {
     EXPECT_TRUE(offMain);
 }
 
+// The main queue keeps its order also when one of its items runs a nested event loop, and the
+// items posted meanwhile still run there.
+TEST(ThreadDispatcher, MainQueueOrderAcrossANestedEventLoop) {
+    ThreadDispatcher d;
+    auto main = d.mainQueue();
+    std::vector<int> seen;
+    main->async([&] {
+        seen.push_back(0);
+        main->async([&] { seen.push_back(2); });
+        // A nested loop, as a modal question would run.
+        const auto deadline = SteadyClock::now() + 10s;
+        while (seen.size() < 3 && SteadyClock::now() < deadline) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        seen.push_back(3);
+    });
+    main->async([&] { seen.push_back(1); });
+    const auto deadline = SteadyClock::now() + 10s;
+    while (seen.size() < 4 && SteadyClock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3}));
+}
+
 int threadNiceness() {
     return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
 }
