@@ -142,6 +142,8 @@ private:
 // output) costs one event per pass of the event loop rather than one per item. Taking the items
 // one by one keeps their order even when an item runs a nested event loop.
 class MainInbox final : public QObject {
+    Q_OBJECT
+
 public:
     void post(Work work) {
         bool announce = false;
@@ -152,12 +154,14 @@ public:
             announced_ = true;
         }
         if (announce) {
-            QMetaObject::invokeMethod(this, &MainInbox::runPosted, Qt::QueuedConnection);
+            // By name: a queued functor would be made here and read there, inside Qt, where a
+            // thread checker cannot see the hand-over.
+            QMetaObject::invokeMethod(this, "runPosted", Qt::QueuedConnection);
         }
     }
 
 private:
-    void runPosted() {
+    Q_INVOKABLE void runPosted() {
         {
             std::lock_guard lock(mutex_);
             announced_ = false;  // from here on, new work needs a call of its own
@@ -239,3 +243,5 @@ QDateTime ThreadDispatcher::wallNow() const {
 }
 
 }  // namespace nmt::platform
+
+#include "ThreadDispatcher.moc"

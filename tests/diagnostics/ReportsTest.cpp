@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace nmt {
@@ -204,6 +205,66 @@ TEST_F(ReportsTest, MissingFolderHasNoReports) {
     RecordingWorkspace workspace;
     openLatestReport(files, workspace, ScriptCatalog::traceRoute);
     EXPECT_TRUE(workspace.opened.empty());
+}
+
+// A Desktop that cannot be listed, even by root (the tests run as root, for whom a folder without
+// permissions is still readable): no reports, nothing newest, nothing opened.
+TEST_F(ReportsTest, UnlistableDesktopHasNoReports) {
+    struct Case {
+        const char* name;
+        std::function<void(TempHome&)> make;
+    };
+    const Case cases[] = {
+        {"a regular file", [](TempHome& h) { h.write("Desktop", "not a folder"); }},
+        {"a dangling link",
+         [](TempHome& h) { QFile::link(h.filePath("gone"), h.filePath("Desktop")); }},
+        {"a link to itself",
+         [](TempHome& h) { QFile::link(h.filePath("Desktop"), h.filePath("Desktop")); }},
+    };
+    for (const auto& c : cases) {
+        TempHome other;
+        c.make(other);
+        other.write("NorvaneTraceRoute_beside.html");  // in the home folder, not on the Desktop
+        const QString desktop = reportsDirectory(files);
+        ASSERT_EQ(desktop, other.filePath("Desktop")) << c.name;
+        EXPECT_FALSE(files.listDirectory(desktop)) << c.name;
+        EXPECT_TRUE(listRecentReports(files, 20, desktop).empty()) << c.name;
+        EXPECT_TRUE(refreshedRecentReports(files, defaultReportSortOrder()).empty()) << c.name;
+        EXPECT_FALSE(latestReport(files, ScriptCatalog::traceRoute, desktop)) << c.name;
+        RecordingWorkspace workspace;
+        openLatestReport(files, workspace, ScriptCatalog::traceRoute);
+        EXPECT_TRUE(workspace.opened.empty()) << c.name;
+    }
+}
+
+// 10,000 files, 60 of them reports spread among the others: the 20 newest reports, and each
+// diagnostic's newest.
+TEST_F(ReportsTest, TenThousandFilesOnTheDesktop) {
+    QStringList newestFirst;
+    for (int i = 0; i < 10'000; ++i) {
+        if (i % 166 == 0 && newestFirst.size() < 60) {
+            const QString name = reportPrefix(allScripts[std::size_t(newestFirst.size()) % 3]) +
+                                 QString::number(i) + ".html";
+            report(name, i);
+            newestFirst.prepend(name);
+        } else {
+            report(QStringLiteral("Screenshot %1.png").arg(i), i);
+        }
+    }
+    ASSERT_EQ(newestFirst.size(), 60);
+    ASSERT_EQ(files.listDirectory(desktop())->size(), 10'000u);
+
+    EXPECT_EQ(names(listRecentReports(files, 20, desktop())), newestFirst.mid(0, 20));
+    const auto table = refreshedRecentReports(files, defaultReportSortOrder());
+    ASSERT_EQ(table.size(), 20u);
+    EXPECT_EQ(table.front().url.fileName(), newestFirst.front());
+    EXPECT_EQ(table.back().url.fileName(), newestFirst[19]);
+    for (std::size_t i = 0; i < 3; ++i) {
+        // Report k (newest first) belongs to allScripts[(59 - k) % 3].
+        const auto newest = latestReport(files, allScripts[(59 - i) % 3], desktop());
+        ASSERT_TRUE(newest);
+        EXPECT_EQ(newest->fileName(), newestFirst[int(i)]);
+    }
 }
 
 TEST_F(ReportsTest, NamesFilteredBeforeDatesAndEachDateReadOnce) {

@@ -60,6 +60,21 @@ bool isAlive(pid_t pid) {
     return afterName < 0 || line.mid(afterName + 2, 1) != "Z";
 }
 
+// Processes whose parent is this one, zombies included.
+int childrenOfThisProcess() {
+    int children = 0;
+    for (const QString& pid : QDir("/proc").entryList({"[0-9]*"}, QDir::Dirs)) {
+        QFile stat("/proc/" + pid + "/stat");
+        if (!stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        children += fields.size() > 1 && fields[1].toInt() == ::getpid();
+    }
+    return children;
+}
+
 class ScriptRunnerTest : public ::testing::Test {
 protected:
     std::shared_ptr<ScriptRunner> makeRunner() {
@@ -152,6 +167,38 @@ TEST_F(ScriptRunnerTest, FloodArrivesInFewPieces) {
     EXPECT_EQ(lines.front(), "probe 1 ok");
     EXPECT_EQ(lines.back(), "probe 20000 ok");
     EXPECT_LT(pieces, 2000);  // one per write would be 20,000
+}
+
+// Runs started and cancelled one after the other, some before the script has even printed,
+// leave no process, descriptor or thread behind.
+TEST_F(ScriptRunnerTest, ManyRunsCancelledInARowLeaveNothingBehind) {
+    writeScript(ScriptCatalog::traceRoute,
+                "print $$ >> ~/pids\nsleep 1000 &\nprint $! >> ~/pids\nprint ready\nwait\n");
+    auto runner = makeRunner();
+    auto count = [](const char* folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
+    };
+    auto runAndCancel = [&](bool afterOutput) {
+        runner->run(ScriptCatalog::traceRoute, {});
+        if (afterOutput) {
+            spinUntil([&] { return runner->logBuffer().contains("ready"); });
+        }
+        runner->cancel();
+        return spinUntil([&] { return completed(*runner); });
+    };
+    ASSERT_TRUE(runAndCancel(true));  // whatever is made once, on first use, exists from here on
+    const auto descriptors = count("/proc/self/fd");
+    const auto threads = count("/proc/self/task");
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_TRUE(runAndCancel(i % 2 == 0)) << i;
+    }
+    EXPECT_EQ(count("/proc/self/fd"), descriptors);
+    EXPECT_EQ(count("/proc/self/task"), threads);
+    // Scripts cancelled before they ran wrote nothing; every one that did is gone with its child.
+    const auto pids = writtenPids();
+    EXPECT_GE(pids.size(), 2u * 16);
+    EXPECT_TRUE(allGone(pids));
+    EXPECT_EQ(childrenOfThisProcess(), 0);
 }
 
 TEST_F(ScriptRunnerTest, SilentScriptExitingThree) {
