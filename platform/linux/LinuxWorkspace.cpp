@@ -34,28 +34,15 @@ bool LinuxWorkspace::openURL(const QUrl& url) {
 }
 
 WakeObserverToken LinuxWorkspace::addWakeObserver(std::function<void()> onWake) {
-    std::lock_guard lock(mutex_);
-    const auto token = nextToken_++;
-    observers_.emplace(token, std::move(onWake));
-    return token;
+    return observers_.add(std::move(onWake));
 }
 
 void LinuxWorkspace::removeWakeObserver(WakeObserverToken token) {
-    std::lock_guard lock(mutex_);
-    observers_.erase(token);
+    observers_.remove(token);
 }
 
 void LinuxWorkspace::notifyWake() {
-    std::vector<std::function<void()>> observers;
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& [token, observer] : observers_) {
-            observers.push_back(observer);
-        }
-    }
-    for (const auto& observer : observers) {
-        observer();
-    }
+    observers_.notify();
 }
 
 }  // namespace nmt::platform

@@ -4,6 +4,7 @@
 // simulated desktop), URLs open with the user's default application, and system wake comes from
 // the login manager.
 
+#include "platform/WakeObservers.h"
 #include "platform/Workspace.h"
 
 #include <QDBusConnection>
@@ -40,9 +41,7 @@ public:
 
 private:
     WorkspacePort& applications_;
-    std::mutex mutex_;
-    std::map<WakeObserverToken, std::function<void()>> observers_;
-    WakeObserverToken nextToken_ = 1;
+    WakeObservers observers_;
     std::unique_ptr<LogindWakeSource> wakeSource_;
 };
 

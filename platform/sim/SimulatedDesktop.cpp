@@ -121,20 +121,10 @@ void SimulatedDesktop::record(Event e) {
 }
 
 void SimulatedDesktop::simulateWake() {
-    std::vector<std::function<void()>> observers;
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& [token, observer] : wakeObservers_) {
-            observers.push_back(observer);
-        }
-    }
-    for (const auto& observer : observers) {
-        observer();
-    }
+    wakeObservers_.notify();
 }
 
 std::size_t SimulatedDesktop::wakeObserverCount() const {
-    std::lock_guard lock(mutex_);
     return wakeObservers_.size();
 }
 
@@ -382,15 +372,11 @@ bool SimulatedDesktop::openURL(const QUrl& url) {
 }
 
 WakeObserverToken SimulatedDesktop::addWakeObserver(std::function<void()> onWake) {
-    std::lock_guard lock(mutex_);
-    const auto token = nextToken_++;
-    wakeObservers_.emplace(token, std::move(onWake));
-    return token;
+    return wakeObservers_.add(std::move(onWake));
 }
 
 void SimulatedDesktop::removeWakeObserver(WakeObserverToken token) {
-    std::lock_guard lock(mutex_);
-    wakeObservers_.erase(token);
+    wakeObservers_.remove(token);
 }
 
 }  // namespace nmt::sim

@@ -5,6 +5,7 @@
 // application gives it a provider that reads a document on every call.
 
 #include "platform/AppleEvents.h"
+#include "platform/WakeObservers.h"
 #include "platform/WindowList.h"
 #include "platform/Workspace.h"
 #include "platform/sim/Desktop.h"
@@ -124,8 +125,7 @@ private:
     std::vector<QString> scriptSources_;
     std::set<std::uint64_t> liveDescriptors_;
     std::uint64_t nextDescriptor_ = 1;
-    std::map<platform::WakeObserverToken, std::function<void()>> wakeObservers_;
-    platform::WakeObserverToken nextToken_ = 1;
+    platform::WakeObservers wakeObservers_;
 };
 
 }  // namespace nmt::sim

@@ -20,8 +20,15 @@ import tempfile
 import threading
 import time
 import unittest
-from concurrent.futures import ThreadPoolExecutor
+from concurrent.futures import ThreadPoolExecutor as _ThreadPoolExecutor
 from html.parser import HTMLParser
+
+
+def ThreadPoolExecutor(jobs):
+    """Runs side by side only as many scripts as the machine can keep to their 2-second schedule:
+    a starved probe misses its deadline and reads as a lost reply."""
+    return _ThreadPoolExecutor(max(1, min(jobs, 2 * len(os.sched_getaffinity(0)))))
+
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
