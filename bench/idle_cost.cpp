@@ -247,8 +247,10 @@ int main(int argc, char** argv) {
                  toolkitMemory.rss, toolkitMemory.hwm, minimalMemory.rss, minimalMemory.hwm);
     const bool pass = bench::printFigure("idle CPU / passes and polls alone",
                                          idle / (alone.passes + alone.polls), 1.5);
-    std::printf("idle resident memory / minimal Qt program  ratio %.2f  (%ld kB / %ld kB)  INFO\n",
-                double(toolkitMemory.rss) / double(minimalMemory.rss), toolkitMemory.rss,
-                minimalMemory.rss);
+    std::printf(
+        "idle resident memory / minimal Qt program  ratio %.2f  (no bar: %ld kB, peak %ld kB, "
+        "against %ld kB)  INFO\n",
+        double(toolkitMemory.rss) / double(minimalMemory.rss), toolkitMemory.rss, toolkitMemory.hwm,
+        minimalMemory.rss);
     return pass ? 0 : 1;
 }

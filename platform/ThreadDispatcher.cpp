@@ -162,16 +162,20 @@ public:
 
 private:
     Q_INVOKABLE void runPosted() {
+        std::size_t waiting = 0;
         {
             std::lock_guard lock(mutex_);
             announced_ = false;  // from here on, new work needs a call of its own
+            waiting = items_.size();
         }
-        while (true) {
+        // Only what was there: what comes meanwhile waits for its own call, after the events
+        // queued before it (painting, input), however fast it comes.
+        for (; waiting > 0; --waiting) {
             Work work;
             {
                 std::lock_guard lock(mutex_);
                 if (items_.empty()) {
-                    return;
+                    return;  // a nested event loop ran them
                 }
                 work = std::move(items_.front());
                 items_.pop_front();
