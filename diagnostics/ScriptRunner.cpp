@@ -76,9 +76,8 @@ void ScriptRunner::cancel() {
 }
 
 platform::ChildCallbacks ScriptRunner::callbacksFor(ScriptCatalog script) {
-    // The chunks travel to the main thread as they came and are decoded there, straight onto the
-    // end of logBuffer: the text is written once, where it stays. The decoder lives in this run's
-    // main-queue work only, which runs in the order it was posted.
+    // Both callbacks run on the child's platform thread, one after the other, so the decoder is
+    // only ever used there. The main thread sees the text in the order it was posted.
     auto decoder = std::make_shared<Utf8StreamDecoder>();
     std::weak_ptr<ScriptRunner> weak = weak_from_this();
     auto main = impl_->mainQueue;
@@ -86,9 +85,13 @@ platform::ChildCallbacks ScriptRunner::callbacksFor(ScriptCatalog script) {
         if (weak.expired()) {
             return;  // nobody left to show it to
         }
-        main->async([decoder, weak, chunk = std::move(chunk)] {
+        QString text = decoder->decode(chunk);
+        if (text.isEmpty()) {
+            return;
+        }
+        main->async([weak, text = std::move(text)] {
             if (auto self = weak.lock()) {
-                self->appendOutput(*decoder, chunk, false);
+                self->append(text);
             }
         });
     };
@@ -96,10 +99,10 @@ platform::ChildCallbacks ScriptRunner::callbacksFor(ScriptCatalog script) {
         if (weak.expired()) {
             return;
         }
-        main->async([decoder, weak, script, status, rest = std::move(rest)] {
+        QString text = decoder->decode(rest) + decoder->finish();
+        main->async([weak, script, status, text = std::move(text)] {
             if (auto self = weak.lock()) {
-                self->appendOutput(*decoder, rest, true);
-                self->finishRun(script, status);
+                self->finishRun(script, status, text);
             }
         });
     };
@@ -111,23 +114,21 @@ void ScriptRunner::setState(RunState state) {
     emit stateChanged();
 }
 
-void ScriptRunner::appendOutput(Utf8StreamDecoder& decoder, QByteArrayView bytes, bool last) {
-    const qsizetype from = logBuffer_.size();
-    const qsizetype capacity = logBuffer_.capacity();
-    decoder.decodeAppending(bytes, logBuffer_);
-    if (last) {
-        logBuffer_ += decoder.finish();
+void ScriptRunner::append(const QString& text) {
+    if (text.isEmpty()) {
+        return;
     }
+    const qsizetype capacity = logBuffer_.capacity();
+    logBuffer_ += text;
     if (logBuffer_.capacity() != capacity && logBuffer_.capacity() >= largeLog) {
         platform::preferLargePages(logBuffer_.constData(),
                                    static_cast<std::size_t>(logBuffer_.capacity()) * sizeof(QChar));
     }
-    if (logBuffer_.size() != from) {
-        emit logBufferAppended(from);
-    }
+    emit logBufferAppended(text);
 }
 
-void ScriptRunner::finishRun(ScriptCatalog script, std::int32_t status) {
+void ScriptRunner::finishRun(ScriptCatalog script, std::int32_t status, const QString& rest) {
+    append(rest);
     impl_->process.reset();
     setState({RunState::Completed{script, status}});
 }

@@ -9,7 +9,6 @@
 #include "platform/Dispatch.h"
 #include "platform/Processes.h"
 
-#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -18,8 +17,6 @@
 #include <memory>
 
 namespace nmt {
-
-class Utf8StreamDecoder;
 
 class ScriptRunner : public QObject, public std::enable_shared_from_this<ScriptRunner> {
     Q_OBJECT
@@ -48,16 +45,15 @@ signals:
     void stateChanged();
     // logBuffer was cleared at a start.
     void logBufferReset();
-    // Text was added at the end of logBuffer, from this index on.
-    void logBufferAppended(qsizetype from);
+    // `text` was added at the end of logBuffer.
+    void logBufferAppended(const QString& text);
 
 private:
     ScriptRunner(Ports ports, QString scriptDirectory);
     platform::ChildCallbacks callbacksFor(ScriptCatalog script);
     void setState(RunState state);
-    // Decodes output onto the end of logBuffer; `last` also ends the stream.
-    void appendOutput(Utf8StreamDecoder& decoder, QByteArrayView bytes, bool last);
-    void finishRun(ScriptCatalog script, std::int32_t status);
+    void append(const QString& text);
+    void finishRun(ScriptCatalog script, std::int32_t status, const QString& rest);
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -36,14 +36,8 @@ qsizetype cutSequenceStart(QByteArrayView bytes) {
 }  // namespace
 
 QString Utf8StreamDecoder::decode(QByteArrayView chunk) {
-    QString text;
-    decodeAppending(chunk, text);
-    return text;
-}
-
-qsizetype Utf8StreamDecoder::decodeAppending(QByteArrayView chunk, QString& text) {
     if (chunk.isEmpty()) {
-        return 0;
+        return {};
     }
     QByteArrayView bytes = chunk;
     if (!pending_.isEmpty()) {
@@ -51,13 +45,9 @@ qsizetype Utf8StreamDecoder::decodeAppending(QByteArrayView chunk, QString& text
         bytes = pending_;
     }
     const qsizetype cut = cutSequenceStart(bytes);
-    const qsizetype before = text.size();
-    // Room for the worst case, then back to what the decoder wrote: no text in between.
-    text.resize(before + decoder_.requiredSpace(cut));
-    const QChar* end = decoder_.appendToBuffer(text.data() + before, bytes.first(cut));
-    text.truncate(end - text.constData());
+    QString text = decoder_.decode(bytes.first(cut));
     pending_ = bytes.sliced(cut).toByteArray();
-    return text.size() - before;
+    return text;
 }
 
 QString Utf8StreamDecoder::finish() {

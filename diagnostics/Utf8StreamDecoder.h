@@ -14,8 +14,6 @@ namespace nmt {
 class Utf8StreamDecoder {
 public:
     QString decode(QByteArrayView chunk);
-    // The same text, decoded straight onto the end of `text`; returns how much was added.
-    qsizetype decodeAppending(QByteArrayView chunk, QString& text);
     // The end of the stream.
     QString finish();
 

@@ -27,10 +27,9 @@ struct ChildSpec {
     Environment environment;  // the child's whole environment
 };
 
-// Called on one platform thread per child, in order: onOutput with each chunk of output as it
-// arrives (standard output and standard error share the pipe; an adapter may hand on what
-// arrives in quick succession as one chunk), then onExit once with the termination status and
-// whatever was still in the pipe. The status is the exit code for a
+// Called on one platform thread per child, in order: onOutput with each chunk as the pipe
+// delivers it (standard output and standard error share the pipe), then onExit once with the
+// termination status and whatever was still in the pipe. The status is the exit code for a
 // normal exit and the signal number for a death by signal.
 struct ChildCallbacks {
     std::function<void(QByteArray chunk)> onOutput;

@@ -137,56 +137,35 @@ private:
 
 // Work for the main thread waits here until the Qt event loop runs it. The work itself travels
 // through this mutex rather than inside a Qt event, so the hand-over is one that a thread checker
-// can see. The queued call only says "there is work", and runs what it finds, one item at a time
-// in order; while one is on its way no other is posted, so a busy producer (a script flooding
-// output) costs one event per pass of the event loop rather than one per item. Taking the items
-// one by one keeps their order even when an item runs a nested event loop.
+// can see; the queued call only says "one more item".
 class MainInbox final : public QObject {
     Q_OBJECT
 
 public:
     void post(Work work) {
-        bool announce = false;
         {
             std::lock_guard lock(mutex_);
             items_.push_back(std::move(work));
-            announce = !announced_;
-            announced_ = true;
         }
-        if (announce) {
-            // By name: a queued functor would be made here and read there, inside Qt, where a
-            // thread checker cannot see the hand-over.
-            QMetaObject::invokeMethod(this, "runPosted", Qt::QueuedConnection);
-        }
+        QMetaObject::invokeMethod(this, "runOne", Qt::QueuedConnection);
     }
 
 private:
-    Q_INVOKABLE void runPosted() {
-        std::size_t waiting = 0;
+    Q_INVOKABLE void runOne() {
+        Work work;
         {
             std::lock_guard lock(mutex_);
-            announced_ = false;  // from here on, new work needs a call of its own
-            waiting = items_.size();
-        }
-        // Only what was there: what comes meanwhile waits for its own call, after the events
-        // queued before it (painting, input), however fast it comes.
-        for (; waiting > 0; --waiting) {
-            Work work;
-            {
-                std::lock_guard lock(mutex_);
-                if (items_.empty()) {
-                    return;  // a nested event loop ran them
-                }
-                work = std::move(items_.front());
-                items_.pop_front();
+            if (items_.empty()) {
+                return;
             }
-            work();
+            work = std::move(items_.front());
+            items_.pop_front();
         }
+        work();
     }
 
     std::mutex mutex_;
     std::deque<Work> items_;
-    bool announced_ = false;
 };
 
 class QtMainQueue final : public Queue, public std::enable_shared_from_this<QtMainQueue> {

@@ -4,10 +4,8 @@
 #include <QFile>
 #include <QProcessEnvironment>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <system_error>
@@ -27,17 +25,10 @@
 namespace nmt::platform {
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
 constexpr qsizetype readSize = 64 * 1024;
 // What the exit may still pick up from the pipe: enough for a full pipe, bounded so that a
 // grandchild that keeps writing cannot hold the run open.
 constexpr qsizetype restLimit = 16 * readSize;
-// While output floods in, what arrives within this long of the last hand-over goes on as one
-// chunk, up to a full read: the main thread then takes fewer and fuller pieces rather than one
-// per write of the script. Output after a pause goes on at once.
-constexpr auto floodWindow = std::chrono::milliseconds(5);
-constexpr qsizetype chunkLimit = readSize;
 
 class Fd {
 public:
@@ -94,19 +85,14 @@ struct Watch {
 
 enum class ReadResult { data, empty, closed };
 
-// Reads onto the end of `bytes`, up to `limit` bytes in all; the buffer is allocated once, at its
-// full size: growing it, or a larger one, would cost more than the read.
-ReadResult readMore(int fd, QByteArray& bytes, qsizetype limit) {
-    const qsizetype before = bytes.size();
-    if (before == 0) {
-        bytes.reserve(limit);
-    }
-    bytes.resize(limit);
-    const ssize_t n = ::read(fd, bytes.data() + before, static_cast<size_t>(limit - before));
-    bytes.resize(before + std::max<qsizetype>(n, 0));
+ReadResult readChunk(int fd, QByteArray& chunk) {
+    chunk = QByteArray(readSize, Qt::Uninitialized);
+    const ssize_t n = ::read(fd, chunk.data(), static_cast<size_t>(chunk.size()));
     if (n > 0) {
+        chunk.truncate(n);
         return ReadResult::data;
     }
+    chunk.clear();
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
         return ReadResult::empty;
     }
@@ -116,32 +102,21 @@ ReadResult readMore(int fd, QByteArray& bytes, qsizetype limit) {
 // Whatever the pipe holds now, without waiting for writers that are still alive.
 QByteArray readRest(int fd) {
     QByteArray rest;
-    while (rest.size() < restLimit &&
-           readMore(fd, rest, std::min(rest.size() + readSize, restLimit)) == ReadResult::data) {
+    QByteArray chunk;
+    while (rest.size() < restLimit && readChunk(fd, chunk) == ReadResult::data) {
+        rest += chunk;
     }
     return rest;
-}
-
-// Milliseconds until `deadline` for poll, rounded up; 0 once it has passed.
-int millisecondsUntil(SteadyClock::time_point deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
-    return int(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
 void watch(Watch w) {
     pollfd fds[] = {
         {w.output.get(), POLLIN, 0}, {w.exit.get(), POLLIN, 0}, {w.shared->wake.get(), POLLIN, 0}};
     bool terminateRequested = false;
-    QByteArray pending;  // read, not yet handed on
-    SteadyClock::time_point handedOver{};
-    auto handOver = [&] {
-        w.callbacks.onOutput(std::exchange(pending, QByteArray()));
-        handedOver = SteadyClock::now();
-    };
+    QByteArray chunk;
     // The exit decides the end, not the end of the pipe: a grandchild may keep the pipe open.
     while (true) {
-        const int timeout = pending.isEmpty() ? -1 : millisecondsUntil(handedOver + floodWindow);
-        if (::poll(fds, 3, timeout) < 0) {
+        if (::poll(fds, 3, -1) < 0) {
             if (errno == EINTR) {
                 continue;
             }
@@ -154,19 +129,21 @@ void watch(Watch w) {
             ::kill(-w.pid, SIGTERM);
             terminateRequested = true;
         }
-        if (fds[0].revents && readMore(fds[0].fd, pending, chunkLimit) == ReadResult::closed) {
-            fds[0].fd = -1;  // poll skips it from now on
-        }
-        if (!pending.isEmpty() &&
-            (pending.size() >= chunkLimit || SteadyClock::now() >= handedOver + floodWindow)) {
-            handOver();
+        if (fds[0].revents) {
+            switch (readChunk(fds[0].fd, chunk)) {
+                case ReadResult::data:
+                    w.callbacks.onOutput(std::move(chunk));
+                    break;
+                case ReadResult::empty:
+                    break;
+                case ReadResult::closed:
+                    fds[0].fd = -1;  // poll skips it from now on
+                    break;
+            }
         }
         if (fds[1].revents) {
             break;
         }
-    }
-    if (!pending.isEmpty()) {
-        handOver();
     }
     if (terminateRequested) {
         // A cancelled diagnostic leaves nothing behind, not even what ignored the request.

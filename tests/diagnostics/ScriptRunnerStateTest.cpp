@@ -82,7 +82,7 @@ TEST_F(ScriptRunnerStateTest, StartsZshWithTheScriptInTheHomeFolder) {
 TEST_F(ScriptRunnerStateTest, OutputThenExitOnTheMainQueue) {
     QStringList appended;
     QObject::connect(runner.get(), &ScriptRunner::logBufferAppended,
-                     [&](qsizetype from) { appended << runner->logBuffer().sliced(from); });
+                     [&](const QString& text) { appended << text; });
     runner->run(ScriptCatalog::traceRoute, {});
     processes.callbacks.onOutput("one \xe2\x97");
     processes.callbacks.onOutput("\x8f");

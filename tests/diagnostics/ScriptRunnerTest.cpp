@@ -121,7 +121,7 @@ TEST_F(ScriptRunnerTest, StandardOutputAndErrorInterleaveInPipeOrder) {
     QString appended;
     int resets = 0;
     QObject::connect(runner.get(), &ScriptRunner::logBufferAppended,
-                     [&](qsizetype from) { appended += runner->logBuffer().sliced(from); });
+                     [&](const QString& text) { appended += text; });
     QObject::connect(runner.get(), &ScriptRunner::logBufferReset, [&] { ++resets; });
 
     runner->run(ScriptCatalog::connectorReach, {});
@@ -151,22 +151,6 @@ TEST_F(ScriptRunnerTest, LeavesNoDescriptorOrThreadBehind) {
     ASSERT_TRUE(runToCompletion());
     EXPECT_EQ(count("/proc/self/fd"), descriptors);
     EXPECT_EQ(count("/proc/self/task"), threads);
-}
-
-// A flood of small writes reaches the main thread in a few large pieces, all of it, in order.
-TEST_F(ScriptRunnerTest, FloodArrivesInFewPieces) {
-    writeScript(ScriptCatalog::networkMonitor,
-                "for i in {1..20000}; do print \"probe $i ok\"; done\n");
-    auto runner = makeRunner();
-    int pieces = 0;
-    QObject::connect(runner.get(), &ScriptRunner::logBufferAppended, [&] { ++pieces; });
-    runner->run(ScriptCatalog::networkMonitor, {});
-    ASSERT_TRUE(spinUntil([&] { return completed(*runner); }));
-    const QStringList lines = runner->logBuffer().split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 20000);
-    EXPECT_EQ(lines.front(), "probe 1 ok");
-    EXPECT_EQ(lines.back(), "probe 20000 ok");
-    EXPECT_LT(pieces, 2000);  // one per write would be 20,000
 }
 
 // Runs started and cancelled one after the other, some before the script has even printed,

@@ -1,6 +1,5 @@
 // The output decoder: however the stream is cut into chunks, the text is the same as decoding it
-// in one piece, also when decoded onto the end of a string, and valid UTF-8 comes out exactly as
-// Qt decodes it.
+// in one piece, and valid UTF-8 comes out exactly as Qt decodes it.
 
 #include "diagnostics/Utf8StreamDecoder.h"
 
@@ -21,26 +20,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     nmt::Utf8StreamDecoder pieces;
     QString text;
-    // The same pieces decoded straight onto the end of one string, as the runner's log takes them.
-    nmt::Utf8StreamDecoder appending;
-    QString appended;
     qsizetype at = 0;
     unsigned step = seed;
     while (at < stream.size()) {
         const qsizetype length = qsizetype(step % 7);  // includes empty chunks
-        const QByteArrayView piece =
-            QByteArrayView(stream).sliced(at, std::min(length, stream.size() - at));
-        text += pieces.decode(piece);
-        const qsizetype before = appended.size();
-        if (appending.decodeAppending(piece, appended) != appended.size() - before) {
-            std::abort();
-        }
+        text +=
+            pieces.decode(QByteArrayView(stream).sliced(at, std::min(length, stream.size() - at)));
         at += length;
         step = step * 1103515245u + 12345u;
     }
     text += pieces.finish();
-    appended += appending.finish();
-    if (text != expected || appended != expected) {
+    if (text != expected) {
         std::abort();
     }
 
