@@ -121,9 +121,7 @@ bool alive(pid_t pid) {
     return waitpid(pid, &status, WNOHANG) == 0;
 }
 
-// The detection passes and the permission polls of `seconds`, each on a thread of its own that
-// sleeps until the next one is due, at the application's rhythm, over the document the
-// application reads: what doing only this work costs, waking up for it included.
+// Seconds of CPU time.
 struct Alone {
     double passes = 0;
     double polls = 0;
@@ -141,6 +139,9 @@ double everyInterval(std::chrono::steady_clock::time_point begin, int count, int
     return cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - before;
 }
 
+// The detection passes and the permission polls of `seconds`, each on a thread of its own that
+// sleeps until the next one is due, at the application's rhythm, over the document the
+// application reads: what doing only this work costs, waking up for it included.
 Alone runAlone(const QString& document, int seconds) {
     sim::DesktopDocumentSource source(document, {});
     sim::SimulatedDesktop desktop([&source] { return source.current(); },
@@ -186,6 +187,9 @@ int main(int argc, char** argv) {
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A bus that is not there (unset, libdbus would launch one): no tray item on the desktop of
+    // whoever runs this.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(runtime.filePath("none")));
     qputenv("NORVANE_DESKTOP_DOCUMENT", QFile::encodeName(document));
     const QString debugLog = home.filePath(".cache/norvane_session_tracker/debug.log");
 
