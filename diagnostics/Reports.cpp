@@ -36,13 +36,10 @@ struct Dated {
 // The reports the filter keeps, in listing order, each dated once. Names are filtered before any
 // date is read: a Desktop holds far more files than reports.
 template <typename Keep>
-std::vector<Dated> datedReports(platform::FilesPort& files, const QString& directory, Keep keep) {
+std::vector<Dated> datedReports(platform::FilesPort& files,
+                                std::vector<platform::DirectoryEntry>& listing, Keep keep) {
     std::vector<Dated> reports;
-    auto listing = files.listDirectory(directory);
-    if (!listing) {
-        return reports;
-    }
-    for (auto& entry : *listing) {
+    for (auto& entry : listing) {
         if (keep(entry.name)) {
             reports.push_back({std::move(entry), {}});
         }
@@ -53,6 +50,39 @@ std::vector<Dated> datedReports(platform::FilesPort& files, const QString& direc
     return reports;
 }
 
+// An unreadable folder lists as empty.
+std::vector<platform::DirectoryEntry> listing(platform::FilesPort& files,
+                                              const QString& directory) {
+    auto entries = files.listDirectory(directory);
+    return entries ? std::move(*entries) : std::vector<platform::DirectoryEntry>();
+}
+
+ReportPresence presenceIn(const std::vector<platform::DirectoryEntry>& entries) {
+    ReportPresence presence{};
+    for (const auto& entry : entries) {
+        for (ScriptCatalog script : allScripts) {
+            presence[std::size_t(script)] |= isReportOf(script, entry.name);
+        }
+    }
+    return presence;
+}
+
+std::vector<ReportEntry> newestEntries(platform::FilesPort& files,
+                                       std::vector<platform::DirectoryEntry>& entries, int limit) {
+    auto reports = datedReports(files, entries, isAnyReport);
+    std::stable_sort(reports.begin(), reports.end(),
+                     [](const Dated& a, const Dated& b) { return b.date < a.date; });
+    reports.resize(std::min(reports.size(), static_cast<std::size_t>(std::max(limit, 0))));
+
+    std::vector<ReportEntry> result;
+    result.reserve(reports.size());
+    for (const auto& report : reports) {
+        result.push_back({QUrl::fromLocalFile(report.entry.path),
+                          forReportFileName(report.entry.name), report.date});
+    }
+    return result;
+}
+
 }  // namespace
 
 QString reportsDirectory(platform::FilesPort& files) {
@@ -61,8 +91,9 @@ QString reportsDirectory(platform::FilesPort& files) {
 
 std::optional<QUrl> latestReport(platform::FilesPort& files, ScriptCatalog script,
                                  const QString& directory) {
+    auto entries = listing(files, directory);
     const auto reports = datedReports(
-        files, directory, [script](const QString& name) { return isReportOf(script, name); });
+        files, entries, [script](const QString& name) { return isReportOf(script, name); });
     if (reports.empty()) {
         return std::nullopt;
     }
@@ -77,18 +108,8 @@ std::optional<QUrl> latestReport(platform::FilesPort& files, ScriptCatalog scrip
 
 std::vector<ReportEntry> recentReportEntries(platform::FilesPort& files, int limit,
                                              const QString& directory) {
-    auto reports = datedReports(files, directory, isAnyReport);
-    std::stable_sort(reports.begin(), reports.end(),
-                     [](const Dated& a, const Dated& b) { return b.date < a.date; });
-    reports.resize(std::min(reports.size(), static_cast<std::size_t>(std::max(limit, 0))));
-
-    std::vector<ReportEntry> entries;
-    entries.reserve(reports.size());
-    for (const auto& report : reports) {
-        entries.push_back({QUrl::fromLocalFile(report.entry.path),
-                           forReportFileName(report.entry.name), report.date});
-    }
-    return entries;
+    auto entries = listing(files, directory);
+    return newestEntries(files, entries, limit);
 }
 
 std::vector<QUrl> listRecentReports(platform::FilesPort& files, int limit,
@@ -106,6 +127,19 @@ std::vector<ReportEntry> refreshedRecentReports(platform::FilesPort& files,
     auto entries = recentReportEntries(files, recentReportsLimit, reportsDirectory(files));
     sortReports(entries, order);
     return entries;
+}
+
+ReportPresence reportPresence(platform::FilesPort& files, const QString& directory) {
+    return presenceIn(listing(files, directory));
+}
+
+DesktopReports refreshedDesktopReports(platform::FilesPort& files, const ReportSortOrder& order) {
+    auto entries = listing(files, reportsDirectory(files));
+    DesktopReports reports;
+    reports.presence = presenceIn(entries);
+    reports.recent = newestEntries(files, entries, recentReportsLimit);
+    sortReports(reports.recent, order);
+    return reports;
 }
 
 void openReport(platform::WorkspacePort& workspace, const QUrl& url) {

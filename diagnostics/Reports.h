@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,19 @@ std::vector<ReportEntry> recentReportEntries(platform::FilesPort& files, int lim
 // The table's list: the 20 newest reports on the Desktop in the table's order.
 std::vector<ReportEntry> refreshedRecentReports(platform::FilesPort& files,
                                                 const ReportSortOrder& order);
+
+// Whether each diagnostic has a report in `directory` (so `latestReport` finds one), in catalogue
+// order, from one listing and without reading a date.
+using ReportPresence = std::array<bool, allScripts.size()>;
+ReportPresence reportPresence(platform::FilesPort& files, const QString& directory);
+
+// What the main window shows of the Desktop, from one listing.
+struct DesktopReports {
+    std::vector<ReportEntry> recent;  // as `refreshedRecentReports` gives it
+    ReportPresence presence{};
+    bool operator==(const DesktopReports&) const = default;
+};
+DesktopReports refreshedDesktopReports(platform::FilesPort& files, const ReportSortOrder& order);
 
 void openReport(platform::WorkspacePort& workspace, const QUrl& url);
 void openLatestReport(platform::FilesPort& files, platform::WorkspacePort& workspace,

@@ -29,6 +29,7 @@ public:
     bool isExecutableFile(const QString& path) override { return files.isExecutableFile(path); }
     std::optional<std::vector<platform::DirectoryEntry>> listDirectory(
         const QString& path) override {
+        ++listings;
         return files.listDirectory(path);
     }
     std::optional<QDateTime> modificationDate(const QString& path) override {
@@ -39,6 +40,7 @@ public:
 
     platform::LinuxFiles files;
     std::map<QString, int> dateReads;
+    int listings = 0;
 };
 
 class RecordingWorkspace final : public platform::WorkspacePort {
@@ -202,6 +204,7 @@ TEST_F(ReportsTest, MissingFolderHasNoReports) {
     EXPECT_TRUE(listRecentReports(files, 20, desktop()).empty());
     EXPECT_TRUE(refreshedRecentReports(files, defaultReportSortOrder()).empty());
     EXPECT_FALSE(latestReport(files, ScriptCatalog::traceRoute, desktop()));
+    EXPECT_EQ(refreshedDesktopReports(files, defaultReportSortOrder()), DesktopReports{});
     RecordingWorkspace workspace;
     openLatestReport(files, workspace, ScriptCatalog::traceRoute);
     EXPECT_TRUE(workspace.opened.empty());
@@ -231,6 +234,7 @@ TEST_F(ReportsTest, UnlistableDesktopHasNoReports) {
         EXPECT_TRUE(listRecentReports(files, 20, desktop).empty()) << c.name;
         EXPECT_TRUE(refreshedRecentReports(files, defaultReportSortOrder()).empty()) << c.name;
         EXPECT_FALSE(latestReport(files, ScriptCatalog::traceRoute, desktop)) << c.name;
+        EXPECT_EQ(reportPresence(files, desktop), ReportPresence{}) << c.name;
         RecordingWorkspace workspace;
         openLatestReport(files, workspace, ScriptCatalog::traceRoute);
         EXPECT_TRUE(workspace.opened.empty()) << c.name;
@@ -347,6 +351,32 @@ TEST(ReportEntry, SortOrderIsStableByItsKeys) {
         }
         EXPECT_EQ(got, expected) << expected.join(",").toStdString();
     }
+}
+
+// The window's refresh: the table and whether each diagnostic has a report, from one listing. A
+// diagnostic whose only report is older than the table's 20 still has one.
+TEST_F(ReportsTest, DesktopReportsFromOneListing) {
+    report("NorvaneNetMonitor_old.html", -100);
+    for (int i = 0; i < 22; ++i) {
+        report(QStringLiteral("NorvaneTraceRoute_%1.html").arg(i), i);
+    }
+    report("NorvaneMacClientReach.txt", 50);  // not a report
+
+    CountingFiles counting;
+    const auto shown = refreshedDesktopReports(counting, defaultReportSortOrder());
+    EXPECT_EQ(counting.listings, 1);
+    EXPECT_EQ(shown.recent, refreshedRecentReports(files, defaultReportSortOrder()));
+    const ReportPresence expected{false, true, true};
+    EXPECT_EQ(shown.presence, expected);
+    for (ScriptCatalog script : allScripts) {
+        EXPECT_EQ(shown.presence[std::size_t(script)],
+                  latestReport(files, script, desktop()).has_value());
+    }
+
+    CountingFiles names;
+    EXPECT_EQ(reportPresence(names, desktop()), expected);
+    EXPECT_EQ(names.listings, 1);
+    EXPECT_TRUE(names.dateReads.empty());
 }
 
 }  // namespace

@@ -121,11 +121,11 @@ void MainWindow::rebuild() {
     setMinimumSize(
         layout()->totalMinimumSize().expandedTo(QSize(contentMinimumWidth, contentMinimumHeight)));
 
-    shownReportsExist_ = reportsExist();
+    shownReportPresence_ = reportPresence(env_.files, reportsDirectory(env_.files));
     for (ScriptCatalog script : allScripts) {
         diagnostics_->row(script)->update({
             .running = runner(script)->state().isRunning(),
-            .reportExists = shownReportsExist_[std::size_t(script)],
+            .reportExists = shownReportPresence_[std::size_t(script)],
             .duration = state_.monitorDuration,
         });
     }
@@ -173,23 +173,16 @@ void MainWindow::reactToRunStates() {
 }
 
 void MainWindow::refreshRecentReports() {
-    auto fresh = refreshedRecentReports(env_.files, state_.reportSortOrder);
+    // One listing for the table and the rows' "Open Latest Report": a Desktop can hold
+    // thousands of files.
+    auto fresh = refreshedDesktopReports(env_.files, state_.reportSortOrder);
     // Most ticks find the Desktop as the window shows it; rebuilding would change nothing on
     // screen and cost more than looking did.
-    if (fresh == state_.recentReports && reportsExist() == shownReportsExist_) {
+    if (fresh.recent == state_.recentReports && fresh.presence == shownReportPresence_) {
         return;
     }
-    state_.recentReports = std::move(fresh);
+    state_.recentReports = std::move(fresh.recent);
     scheduleRebuild();
-}
-
-std::array<bool, allScripts.size()> MainWindow::reportsExist() const {
-    const QString desktop = reportsDirectory(env_.files);
-    std::array<bool, allScripts.size()> exist{};
-    for (ScriptCatalog script : allScripts) {
-        exist[std::size_t(script)] = latestReport(env_.files, script, desktop).has_value();
-    }
-    return exist;
 }
 
 void MainWindow::run(ScriptCatalog script) {

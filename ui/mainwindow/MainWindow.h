@@ -8,6 +8,7 @@
 // once per pass of the event loop.
 
 #include "diagnostics/ReportEntry.h"
+#include "diagnostics/Reports.h"
 #include "diagnostics/ScriptRunner.h"
 #include "ui/UiEnvironment.h"
 
@@ -76,8 +77,6 @@ private:
     void runStateChanged(std::size_t index);
     void reactToRunStates();
     void refreshRecentReports();
-    // Whether each diagnostic has a report on the Desktop, in catalogue order.
-    std::array<bool, allScripts.size()> reportsExist() const;
     void run(ScriptCatalog script);
     void chooseDuration(MonitorDuration duration);
     void sortBy(ReportSortKey::Key key);
@@ -92,7 +91,7 @@ private:
     std::array<bool, allScripts.size()> wasRunning_{};
     std::array<bool, allScripts.size()> ranSinceLastLook_{};
     // What the diagnostic rows were last built with.
-    std::array<bool, allScripts.size()> shownReportsExist_{};
+    ReportPresence shownReportPresence_{};
     QTimer refreshTimer_;
     bool rebuildPending_ = false;
     bool shownBefore_ = false;
