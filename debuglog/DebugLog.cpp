@@ -55,39 +55,56 @@ QByteArray joinedLines(const Lines& lines) {
 }  // namespace
 
 void DebugLog::writeMirror(const QStringList& batch) {
-    // Appending keeps the cost of a pass to its own lines, and lets `tail -f` follow the file.
-    // The file starts afresh with this log's first write, and is cut back to the retained lines
-    // once it holds twice as many.
-    const bool startAfresh =
-        mirrorLines_ < 0 || mirrorLines_ + batch.size() > 2 * qsizetype(maxLines_);
-    // Window titles are the user's own business: the folder and file are private to the user.
-    const auto privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    QFile file(diskPath_);
+    // Appending keeps the cost of a pass to its own lines, and lets `tail -f` follow the file;
+    // keeping it open spares a pass the opening and closing. The file starts afresh with this
+    // log's first write, is cut back to the retained lines once it holds twice as many, and comes
+    // back with them when someone removed it.
+    const bool startAfresh = mirrorLines_ < 0 ||
+                             mirrorLines_ + batch.size() > 2 * qsizetype(maxLines_) ||
+                             !QFileInfo::exists(diskPath_);
     if (startAfresh) {
-        const QString folder = QFileInfo(diskPath_).absolutePath();
         mirrorLines_ = -1;
-        if (!QDir().mkpath(folder)) {
-            return;
-        }
-        QFile::setPermissions(folder, privateFile | QFileDevice::ExeOwner);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered,
-                       privateFile)) {
-            return;
-        }
-        file.setPermissions(privateFile);  // also when an earlier file was readable by others
-        const QByteArray text = joinedLines(buffer_);
-        if (file.write(text) == text.size()) {
+        mirrorFile_ = startMirrorFile();
+        if (mirrorFile_) {
             mirrorLines_ = qsizetype(buffer_.size());
         }
         return;
     }
     const QByteArray text = joinedLines(batch);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, privateFile) ||
-        file.write(text) != text.size()) {
+    if (mirrorFile_->write(text) != text.size()) {
+        mirrorFile_.reset();
         mirrorLines_ = -1;  // start afresh next time, the folder included
         return;
     }
     mirrorLines_ += batch.size();
+}
+
+std::unique_ptr<QFile> DebugLog::startMirrorFile() const {
+    // Window titles are the user's own business: the folder and file are private to the user.
+    const auto privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QString folder = QFileInfo(diskPath_).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        return nullptr;
+    }
+    QFile::setPermissions(folder, privateFile | QFileDevice::ExeOwner);
+    {
+        QFile fresh(diskPath_);
+        if (!fresh.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered,
+                        privateFile)) {
+            return nullptr;
+        }
+        fresh.setPermissions(privateFile);  // also when an earlier file was readable by others
+        const QByteArray text = joinedLines(buffer_);
+        if (fresh.write(text) != text.size()) {
+            return nullptr;
+        }
+    }
+    // Opened again to append: whatever else shortens the file, a batch lands at its end.
+    auto file = std::make_unique<QFile>(diskPath_);
+    if (!file->open(QIODevice::Append | QIODevice::Unbuffered, privateFile)) {
+        return nullptr;
+    }
+    return file;
 }
 
 void DebugLog::readLines(std::shared_ptr<platform::Queue> replyQueue,

@@ -5,6 +5,7 @@
 
 #include "platform/Dispatch.h"
 
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +47,8 @@ private:
     DebugLog(std::shared_ptr<platform::Queue> queue, int maxLines, QString diskPath,
              DiskMirror mirror);
     void writeMirror(const QStringList& batch);
+    // A new file holding the retained lines, open for appending; null when it cannot be written.
+    std::unique_ptr<QFile> startMirrorFile() const;
 
     const std::shared_ptr<platform::Queue> queue_;
     const int maxLines_;
@@ -54,6 +57,8 @@ private:
     std::deque<QString> buffer_;  // only on queue_
     // Lines in the file since this log started it afresh; -1 before that. Only on queue_.
     qsizetype mirrorLines_ = -1;
+    // The file, kept open for appending between batches. Only on queue_.
+    std::unique_ptr<QFile> mirrorFile_;
 };
 
 }  // namespace nmt

@@ -129,15 +129,21 @@ TEST(DebugLog, MirrorFileEndsWithTheRetainedLines) {
                   (QFileDevice::ReadOther | QFileDevice::ReadGroup),
               0);
 
-    // The folder removed while the application runs: the next batch after the one that found
-    // it gone makes it again, with the retained lines.
+    // The folder removed while the application runs: the next batch makes it again, with the
+    // retained lines, and appends to it after that.
     QDir(home.filePath("cache")).removeRecursively();
     log->append({"o"});
     dispatch.runUntilIdle();
-    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(fileContents(path), "m\nn\no\n");
     log->append({"p"});
     dispatch.runUntilIdle();
-    EXPECT_EQ(fileContents(path), "n\no\np\n");
+    EXPECT_EQ(fileContents(path), "m\nn\no\np\n");
+
+    // Emptied by someone else: the next batch lands at the start, with no gap before it.
+    QFile(path).resize(0);
+    log->append({"q"});
+    dispatch.runUntilIdle();
+    EXPECT_EQ(fileContents(path), "q\n");
 
     auto quiet = DebugLog::create(dispatch, 3, home.filePath("off.log"));
     quiet->append({"x"});
