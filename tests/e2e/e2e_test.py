@@ -255,6 +255,9 @@ class Scenario:
                 print(open(self.env.app_log).read()[-3000:])
             except OSError:
                 pass
+            if self.env.server is not None:
+                print("--- X server ---")
+                print(self.env.server_state())
         self.env.stop()
 
 

@@ -50,6 +50,8 @@ class Environment:
         self.processes = []
         self.app = None
         self.app_log = os.path.join(self.root, "app.log")
+        self.server_log = os.path.join(self.root, "xvfb.log")
+        self.server = None
 
     # The default application: records what it was asked to open.
     def _write_fake_opener(self):
@@ -81,12 +83,17 @@ class Environment:
         self.env = env
 
         display_pipe_r, display_pipe_w = os.pipe()
-        self._spawn(["Xvfb", "-displayfd", str(display_pipe_w), "-screen", "0", "1280x900x24",
-                     "-nolisten", "tcp"], pass_fds=(display_pipe_w,))
+        with open(self.server_log, "ab") as server_log:
+            self.server = self._spawn(["Xvfb", "-displayfd", str(display_pipe_w), "-screen", "0",
+                                       "1280x900x24", "-nolisten", "tcp"],
+                                      pass_fds=(display_pipe_w,), stderr=server_log)
         os.close(display_pipe_w)
         display = os.read(display_pipe_r, 32).decode().strip()
         os.close(display_pipe_r)
+        if not display:
+            raise AssertionError("Xvfb did not start")
         env["DISPLAY"] = ":" + display
+        self._wait_for_display(env["DISPLAY"])
 
         bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                           stdout=subprocess.PIPE)
@@ -101,6 +108,28 @@ class Environment:
         os.environ["DISPLAY"] = env["DISPLAY"]
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = env["DBUS_SESSION_BUS_ADDRESS"]
         os.environ["XDG_RUNTIME_DIR"] = self.runtime
+
+    def _wait_for_display(self, name, patience=20):
+        """Until a client can connect: a loaded machine can keep a new server slow to answer."""
+        from Xlib import display, error
+        deadline = time.monotonic() + patience
+        while True:
+            try:
+                display.Display(name).close()
+                return
+            except (error.DisplayError, ConnectionError, OSError):
+                if self.server.poll() is not None or time.monotonic() > deadline:
+                    raise AssertionError(f"no X server answers on {name}")
+                time.sleep(0.1)
+
+    def server_state(self):
+        """How the X server is, for a failure report."""
+        state = "running" if self.server.poll() is None else f"ended ({self.server.returncode})"
+        try:
+            with open(self.server_log) as log:
+                return f"Xvfb {state}\n" + log.read()[-2000:]
+        except OSError:
+            return f"Xvfb {state}"
 
     def start_app(self, document=True):
         env = dict(self.env)
