@@ -123,10 +123,7 @@ std::vector<QUrl> listRecentReports(platform::FilesPort& files, int limit,
 
 std::vector<ReportEntry> refreshedRecentReports(platform::FilesPort& files,
                                                 const ReportSortOrder& order) {
-    // The cut to the newest comes first; the table's order applies to what is left.
-    auto entries = recentReportEntries(files, recentReportsLimit, reportsDirectory(files));
-    sortReports(entries, order);
-    return entries;
+    return refreshedDesktopReports(files, order).recent;
 }
 
 ReportPresence reportPresence(platform::FilesPort& files, const QString& directory) {
@@ -137,6 +134,7 @@ DesktopReports refreshedDesktopReports(platform::FilesPort& files, const ReportS
     auto entries = listing(files, reportsDirectory(files));
     DesktopReports reports;
     reports.presence = presenceIn(entries);
+    // The cut to the newest comes first; the table's order applies to what is left.
     reports.recent = newestEntries(files, entries, recentReportsLimit);
     sortReports(reports.recent, order);
     return reports;
