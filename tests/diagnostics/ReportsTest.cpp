@@ -365,7 +365,9 @@ TEST_F(ReportsTest, DesktopReportsFromOneListing) {
     CountingFiles counting;
     const auto shown = refreshedDesktopReports(counting, defaultReportSortOrder());
     EXPECT_EQ(counting.listings, 1);
-    EXPECT_EQ(shown.recent, refreshedRecentReports(files, defaultReportSortOrder()));
+    ASSERT_EQ(shown.recent.size(), 20u);  // Trace Route 21 down to 2: the old one is cut
+    EXPECT_EQ(shown.recent.front().url.fileName(), "NorvaneTraceRoute_21.html");
+    EXPECT_EQ(shown.recent.back().url.fileName(), "NorvaneTraceRoute_2.html");
     const ReportPresence expected{false, true, true};
     EXPECT_EQ(shown.presence, expected);
     for (ScriptCatalog script : allScripts) {
