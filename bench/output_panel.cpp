@@ -32,7 +32,7 @@ class HandPlayedProcesses final : public platform::ProcessesPort {
 public:
     platform::ChildCallbacks callbacks;
 
-    platform::LaunchResult launch(const platform::ChildSpec&,
+    platform::LaunchResult launch(const platform::ChildCommand&,
                                   platform::ChildCallbacks given) override {
         callbacks = std::move(given);
         return std::make_unique<Child>();

@@ -51,7 +51,7 @@ void ScriptRunner::run(ScriptCatalog script, const QStringList& arguments) {
         return;
     }
 
-    platform::ChildSpec spec{
+    platform::ChildCommand command{
         QStringLiteral("/bin/zsh"),
         QStringList{path} + arguments,
         files.homeDirectory(),
@@ -61,7 +61,7 @@ void ScriptRunner::run(ScriptCatalog script, const QStringList& arguments) {
     logBuffer_.clear();
     emit logBufferReset();
 
-    auto launched = processes.launch(spec, callbacksFor(script));
+    auto launched = processes.launch(command, callbacksFor(script));
     if (auto* failure = std::get_if<platform::LaunchFailure>(&launched)) {
         setState({RunState::Failed{script, {LaunchError::Platform{failure->description}}}});
         return;

@@ -20,7 +20,7 @@ namespace nmt::platform {
 
 using Environment = std::map<QString, QString>;
 
-struct ChildSpec {
+struct ChildCommand {
     QString executable;
     QStringList arguments;  // after the executable's own name
     QString workingDirectory;
@@ -56,7 +56,7 @@ class ProcessesPort {
 public:
     virtual ~ProcessesPort() = default;
     // After a failure no callback runs.
-    virtual LaunchResult launch(const ChildSpec& spec, ChildCallbacks callbacks) = 0;
+    virtual LaunchResult launch(const ChildCommand& command, ChildCallbacks callbacks) = 0;
     // This application's own environment.
     virtual Environment environment() = 0;
     virtual QString homeDirectory() = 0;

@@ -210,7 +210,7 @@ std::vector<char*> pointers(std::vector<QByteArray>& strings) {
 
 }  // namespace
 
-LaunchResult LinuxProcesses::launch(const ChildSpec& spec, ChildCallbacks callbacks) {
+LaunchResult LinuxProcesses::launch(const ChildCommand& command, ChildCallbacks callbacks) {
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
         return failure(errno);
@@ -222,14 +222,14 @@ LaunchResult LinuxProcesses::launch(const ChildSpec& spec, ChildCallbacks callba
         return failure(errno);
     }
 
-    const QByteArray executable = QFile::encodeName(spec.executable);
-    const QByteArray directory = QFile::encodeName(spec.workingDirectory);
+    const QByteArray executable = QFile::encodeName(command.executable);
+    const QByteArray directory = QFile::encodeName(command.workingDirectory);
     std::vector<QByteArray> argv{executable};
-    for (const auto& argument : spec.arguments) {
+    for (const auto& argument : command.arguments) {
         argv.push_back(argument.toLocal8Bit());
     }
     std::vector<QByteArray> envp;
-    for (const auto& [name, value] : spec.environment) {
+    for (const auto& [name, value] : command.environment) {
         envp.push_back((name + QLatin1Char('=') + value).toLocal8Bit());
     }
     auto argvPointers = pointers(argv);

@@ -10,7 +10,7 @@ namespace nmt::platform {
 
 class LinuxProcesses final : public ProcessesPort {
 public:
-    LaunchResult launch(const ChildSpec& spec, ChildCallbacks callbacks) override;
+    LaunchResult launch(const ChildCommand& command, ChildCallbacks callbacks) override;
     Environment environment() override;
     QString homeDirectory() override;
     QString userName() override;

@@ -26,9 +26,9 @@ public:
         int& terminations;
     };
 
-    platform::LaunchResult launch(const platform::ChildSpec& spec,
+    platform::LaunchResult launch(const platform::ChildCommand& command,
                                   platform::ChildCallbacks callbacks) override {
-        specs.push_back(spec);
+        commands.push_back(command);
         if (failure) {
             return platform::LaunchFailure{*failure};
         }
@@ -41,7 +41,7 @@ public:
 
     platform::Environment own{{"TERM", "xterm"}, {"LANG", "C.UTF-8"}};
     std::optional<QString> failure;
-    std::vector<platform::ChildSpec> specs;
+    std::vector<platform::ChildCommand> commands;
     platform::ChildCallbacks callbacks;
     int terminations = 0;
 };
@@ -69,13 +69,13 @@ protected:
 
 TEST_F(ScriptRunnerStateTest, StartsZshWithTheScriptInTheHomeFolder) {
     runner->run(ScriptCatalog::traceRoute, {"--duration", "15"});
-    ASSERT_EQ(processes.specs.size(), 1u);
-    const auto& spec = processes.specs.front();
-    EXPECT_EQ(spec.executable, "/bin/zsh");
-    EXPECT_EQ(spec.arguments, QStringList({home.filePath("scripts/norvane-mac-traceroute.zsh"),
-                                           "--duration", "15"}));
-    EXPECT_EQ(spec.workingDirectory, home.path());
-    EXPECT_EQ(spec.environment, childEnvironment(processes.own, "/home/ada", "ada"));
+    ASSERT_EQ(processes.commands.size(), 1u);
+    const auto& command = processes.commands.front();
+    EXPECT_EQ(command.executable, "/bin/zsh");
+    EXPECT_EQ(command.arguments, QStringList({home.filePath("scripts/norvane-mac-traceroute.zsh"),
+                                              "--duration", "15"}));
+    EXPECT_EQ(command.workingDirectory, home.path());
+    EXPECT_EQ(command.environment, childEnvironment(processes.own, "/home/ada", "ada"));
     EXPECT_EQ(states, std::vector<RunState>{runningState(ScriptCatalog::traceRoute)});
 }
 

@@ -9,6 +9,7 @@
 #include "platform/linux/LinuxProcesses.h"
 #include "support/RunStates.h"
 #include "support/TempHome.h"
+#include "support/WaitFor.h"
 #include "tests/support/Desktops.h"
 #include "ui/mainwindow/DiagnosticsSection.h"
 #include "ui/mainwindow/OutputPanel.h"
@@ -30,22 +31,6 @@
 
 namespace nmt::testing {
 namespace {
-
-constexpr auto executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-
-template <typename Done>
-bool waitFor(Done done, int milliseconds = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 // The kB of VmRSS in /proc/self/status.
 qint64 residentKb() {
@@ -87,12 +72,12 @@ class RealWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         home.write("scripts/" + scriptFileName(ScriptCatalog::traceRoute),
-                   "print 'hop 1'\nexit 0\n", executable);
+                   "print 'hop 1'\nexit 0\n", executableByOwner);
         QDir().mkpath(home.filePath("Desktop"));
     }
 
     void writeScript(ScriptCatalog script, const QByteArray& body) {
-        home.write("scripts/" + scriptFileName(script), body, executable);
+        home.write("scripts/" + scriptFileName(script), body, executableByOwner);
     }
     ui::DiagnosticRow& row(ScriptCatalog script) { return *window->diagnostics()->row(script); }
     bool completed(ScriptCatalog script) {

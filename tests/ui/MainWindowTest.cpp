@@ -208,7 +208,7 @@ TEST_F(MainWindowTest, RunArgumentsFollowThePicker) {
         fx.settle();
         pressRun(c.script);
         const auto& l = launch(c.script);
-        EXPECT_EQ(l.spec.arguments,
+        EXPECT_EQ(l.command.arguments,
                   QStringList{scriptFolder + "/" + scriptFileName(c.script)} + c.arguments)
             << c.pickerIndex;
         finish(c.script);

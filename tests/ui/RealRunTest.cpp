@@ -8,6 +8,7 @@
 #include "platform/sim/SimulatedDesktop.h"
 #include "support/QtPrinters.h"
 #include "support/TempHome.h"
+#include "support/WaitFor.h"
 #include "ui/mainwindow/DiagnosticsSection.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/OutputPanel.h"
@@ -25,22 +26,6 @@
 namespace nmt::testing {
 namespace {
 
-constexpr auto executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-
-template <typename Done>
-bool waitFor(Done done, int milliseconds = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 TEST(RealRun, OutputStreamsAndTheReportIsListed) {
     TempHome home;
     const QString scripts = home.filePath("scripts");
@@ -51,7 +36,7 @@ TEST(RealRun, OutputStreamsAndTheReportIsListed) {
                "print '<done>' > \"$HOME/Desktop/NorvaneTraceRoute_fixture.html\"\n"
                "print 'finished'\n"
                "exit 3\n",
-               executable);
+               executableByOwner);
     QDir().mkpath(home.filePath("Desktop"));
 
     platform::ThreadDispatcher dispatch;

@@ -65,7 +65,7 @@ public:
 class FakeProcesses final : public platform::ProcessesPort {
 public:
     struct Launch {
-        platform::ChildSpec spec;
+        platform::ChildCommand command;
         platform::ChildCallbacks callbacks;
         std::shared_ptr<int> terminateRequests = std::make_shared<int>(0);
 
@@ -80,20 +80,20 @@ public:
     // The newest launch of a script file.
     const Launch* launchOf(ScriptCatalog script) const {
         for (auto it = launches.rbegin(); it != launches.rend(); ++it) {
-            if (!it->spec.arguments.isEmpty() &&
-                it->spec.arguments.front().endsWith(scriptFileName(script))) {
+            if (!it->command.arguments.isEmpty() &&
+                it->command.arguments.front().endsWith(scriptFileName(script))) {
                 return &*it;
             }
         }
         return nullptr;
     }
 
-    platform::LaunchResult launch(const platform::ChildSpec& spec,
+    platform::LaunchResult launch(const platform::ChildCommand& command,
                                   platform::ChildCallbacks callbacks) override {
         if (failLaunches) {
             return platform::LaunchFailure{*failLaunches};
         }
-        launches.push_back({spec, std::move(callbacks)});
+        launches.push_back({command, std::move(callbacks)});
         return std::make_unique<Child>(launches.back().terminateRequests);
     }
     platform::Environment environment() override {
