@@ -121,7 +121,6 @@ void MainWindow::rebuild() {
     setMinimumSize(
         layout()->totalMinimumSize().expandedTo(QSize(contentMinimumWidth, contentMinimumHeight)));
 
-    shownReportPresence_ = reportPresence(env_.files, reportsDirectory(env_.files));
     for (ScriptCatalog script : allScripts) {
         diagnostics_->row(script)->update({
             .running = runner(script)->state().isRunning(),
@@ -182,6 +181,7 @@ void MainWindow::refreshRecentReports() {
         return;
     }
     state_.recentReports = std::move(fresh.recent);
+    shownReportPresence_ = fresh.presence;
     scheduleRebuild();
 }
 
