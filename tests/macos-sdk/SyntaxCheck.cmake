@@ -4,6 +4,9 @@
 # platform's paths; -fobjc-runtime names Apple's runtime, which ARC needs.
 string(REPLACE "|" ";" qt_includes "${QT_INCLUDES}")
 list(REMOVE_DUPLICATES qt_includes)
+# The system's own folders stay where the compiler searches them already, or the C++ library's
+# include_next finds nothing.
+list(REMOVE_ITEM qt_includes /usr/include /usr/local/include)
 set(includes "")
 foreach(dir ${qt_includes})
     list(APPEND includes -isystem ${dir})
