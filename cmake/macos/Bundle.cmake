@@ -29,16 +29,13 @@ add_custom_command(OUTPUT ${nmt_icns}
     DEPENDS nmt_make_iconset ${PROJECT_SOURCE_DIR}/resources/icons/logo.svg
     COMMENT "Drawing NorvaneMacToolkit.icns from logo.svg"
     VERBATIM)
-target_sources(${nmt_app} PRIVATE ${nmt_icns})
-set_source_files_properties(${nmt_icns} PROPERTIES MACOSX_PACKAGE_LOCATION Resources)
 
 set_target_properties(${nmt_app} PROPERTIES
     MACOSX_BUNDLE TRUE
     OUTPUT_NAME ${NMT_BUNDLE_EXECUTABLE}
-    MACOSX_BUNDLE_INFO_PLIST ${PROJECT_BINARY_DIR}/macos/Info.plist
-    XCODE_ATTRIBUTE_CODE_SIGN_ENTITLEMENTS ${nmt_entitlements})
+    MACOSX_BUNDLE_INFO_PLIST ${PROJECT_BINARY_DIR}/macos/Info.plist)
 
-find_program(NMT_MACDEPLOYQT macdeployqt HINTS ${QT6_INSTALL_PREFIX}/bin ${Qt6_DIR}/../../../bin REQUIRED)
+find_program(NMT_MACDEPLOYQT macdeployqt HINTS ${QT6_INSTALL_PREFIX}/bin REQUIRED)
 find_program(NMT_CODESIGN codesign REQUIRED)
 
 set(nmt_bundle_dir $<TARGET_BUNDLE_DIR:${nmt_app}>)
@@ -48,17 +45,25 @@ if(NOT NMT_CODESIGN_IDENTITY STREQUAL "-")
     list(APPEND nmt_sign --timestamp)
 endif()
 
-# After every link: the scripts (executable as they are in the sources), Qt's frameworks and
-# plugins, then the signature, which must come last because it covers everything before it.
-add_custom_command(TARGET ${nmt_app} POST_BUILD
+# After every link of the application: the icon, the scripts (executable as they are in the
+# sources), Qt's frameworks and plugins, then the signature, which must come last because it
+# covers everything before it. A step of its own, because the application target lives in app/.
+file(GLOB nmt_scripts CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/scripts/*)
+set(nmt_bundle_stamp ${PROJECT_BINARY_DIR}/macos/bundle.stamp)
+add_custom_command(OUTPUT ${nmt_bundle_stamp}
+    COMMAND ${CMAKE_COMMAND} -E copy ${nmt_icns} ${nmt_bundle_dir}/Contents/Resources/
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${nmt_bundle_dir}/Contents/Resources/scripts
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/resources/scripts
         ${nmt_bundle_dir}/Contents/Resources/scripts
     COMMAND ${NMT_MACDEPLOYQT} ${nmt_bundle_dir} -always-overwrite
         -codesign=${NMT_CODESIGN_IDENTITY} -hardened-runtime
     COMMAND ${nmt_sign} ${nmt_bundle_dir}
-    COMMENT "Deploying Qt into NorvaneMacToolkit.app and signing it (${NMT_CODESIGN_IDENTITY})"
+    COMMAND ${CMAKE_COMMAND} -E touch ${nmt_bundle_stamp}
+    DEPENDS ${nmt_app} ${nmt_icns} ${nmt_scripts} ${nmt_entitlements}
+        ${PROJECT_BINARY_DIR}/macos/Info.plist
+    COMMENT "Completing NorvaneMacToolkit.app: icon, scripts, Qt, signature (${NMT_CODESIGN_IDENTITY})"
     VERBATIM)
+add_custom_target(nmt_bundle ALL DEPENDS ${nmt_bundle_stamp})
 
 # The disk image holds the bundle alone, beside a link to /Applications. Installing may rewrite
 # the executable's search paths, so the installed copy is signed again.

@@ -118,6 +118,11 @@ AXValue toAXValue(CFTypeRef value) {
     return macos::toAXValue(CFReader{}, value);
 }
 
+AXCopyResult toCopyResult(std::int32_t error, CFTypeRef value) {
+    return macos::toCopyResult(CFReader{}, error,
+                               value ? std::optional<CFTypeRef>(value) : std::nullopt);
+}
+
 AXElement retainElement(CFTypeRef element) {
     CFRetain(element);
     return AXElement{reinterpret_cast<std::uintptr_t>(element),

@@ -22,6 +22,8 @@ QString fromCFString(CFStringRef text);
 std::optional<PropertyValue> toPropertyValue(CFTypeRef value);
 // Every element inside keeps its own reference.
 AXValue toAXValue(CFTypeRef value);
+// One attribute read: its error code and what it copied out (may be null).
+AXCopyResult toCopyResult(std::int32_t error, CFTypeRef value);
 // An element handle that shares one reference to `element` (retained here).
 AXElement retainElement(CFTypeRef element);
 

@@ -52,10 +52,7 @@ AXCopyResult MacAccessibility::copyAttributeValue(const AXElement& element,
     const auto name = makeCFString(attribute);
     CFRef<CFTypeRef> value;
     const AXError error = AXUIElementCopyAttributeValue(ref, name.get(), value.out());
-    if (error != kAXErrorSuccess || !value) {
-        return {error, std::nullopt};
-    }
-    return {error, toAXValue(value.get())};
+    return toCopyResult(error, value.get());
 }
 
 AXPidResult MacAccessibility::getPid(const AXElement& element) {
