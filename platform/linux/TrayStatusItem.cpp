@@ -3,6 +3,7 @@
 #include "platform/linux/TrayIcon.h"
 
 #include <QCursor>
+#include <QKeyEvent>
 
 namespace nmt::platform {
 namespace {
@@ -21,6 +22,7 @@ QString verbatim(QString text) {
 
 TrayStatusItem::TrayStatusItem(QObject* parent) : QObject(parent) {
     tray_.setContextMenu(&menu_);
+    menu_.installEventFilter(this);
     connect(&tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger) {
@@ -55,6 +57,23 @@ void TrayStatusItem::setMenu(std::vector<status_menu::Entry> entries) {
         // Keep Qt from moving "Quit" or anything else into an application menu.
         action->setMenuRole(QAction::NoRole);
     }
+}
+
+// An open context menu does not take its own actions' shortcuts (Qt matches them only for a menu
+// inside a menu bar), so the shown "Ctrl+Q" is honoured here.
+bool TrayStatusItem::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != &menu_ || event->type() != QEvent::KeyPress) {
+        return false;
+    }
+    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+    for (QAction* action : menu_.actions()) {
+        if (!action->shortcut().isEmpty() && action->shortcut() == pressed && action->isEnabled()) {
+            menu_.hide();
+            action->trigger();
+            return true;
+        }
+    }
+    return false;
 }
 
 void TrayStatusItem::show() {

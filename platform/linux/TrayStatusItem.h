@@ -25,6 +25,9 @@ public:
     QSystemTrayIcon& trayIcon() { return tray_; }
     QMenu& menu() { return menu_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QMenu menu_;
     QSystemTrayIcon tray_;
