@@ -108,6 +108,9 @@ public:
 
     std::shared_ptr<TimerSource> makeTimer() override;
 
+    // Work still pending, or submitted from now on, does nothing.
+    void close() { gate_->open = false; }
+
 private:
     dispatch_queue_t queue_;
     const QString label_;
@@ -198,7 +201,11 @@ MacDispatcher::MacDispatcher()
                                                QStringLiteral("com.apple.main-thread"),
                                                QualityOfService::userInteractive, true)) {}
 
-MacDispatcher::~MacDispatcher() = default;
+// The main queue outlives us in libdispatch; whatever is still queued there for our users must not
+// run once they are gone.
+MacDispatcher::~MacDispatcher() {
+    static_cast<LibdispatchQueue&>(*main_).close();
+}
 
 std::shared_ptr<Queue> MacDispatcher::makeSerialQueue(const QString& label, QualityOfService qos) {
     const QByteArray name = label.toUtf8();
