@@ -51,6 +51,7 @@ endif()
 file(GLOB nmt_scripts CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/scripts/*)
 set(nmt_bundle_stamp ${PROJECT_BINARY_DIR}/macos/bundle.stamp)
 add_custom_command(OUTPUT ${nmt_bundle_stamp}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${nmt_bundle_dir}/Contents/Resources
     COMMAND ${CMAKE_COMMAND} -E copy ${nmt_icns} ${nmt_bundle_dir}/Contents/Resources/
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${nmt_bundle_dir}/Contents/Resources/scripts
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/resources/scripts
