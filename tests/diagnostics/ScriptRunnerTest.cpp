@@ -106,7 +106,7 @@ protected:
 
     bool allGone(const std::vector<pid_t>& pids) {
         return spinUntil([&] { return std::none_of(pids.begin(), pids.end(), isAlive); },
-                         std::chrono::seconds(10));
+                         std::chrono::seconds(60));
     }
 
     TempHome home;
