@@ -18,7 +18,9 @@
 
 namespace nmt::platform {
 
-using Environment = std::map<QString, QString>;
+// Names and values as the operating system holds them: bytes, passed on unchanged whatever their
+// encoding.
+using Environment = std::map<QByteArray, QByteArray>;
 
 struct ChildCommand {
     QString executable;

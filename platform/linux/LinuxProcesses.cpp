@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcessEnvironment>
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +23,8 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace nmt::platform {
 namespace {
@@ -266,7 +267,7 @@ LaunchResult LinuxProcesses::launch(const ChildCommand& command, ChildCallbacks 
     }
     std::vector<QByteArray> envp;
     for (const auto& [name, value] : command.environment) {
-        envp.push_back((name + QLatin1Char('=') + value).toLocal8Bit());
+        envp.push_back(name + '=' + value);
     }
     auto argvPointers = pointers(argv);
     auto envpPointers = pointers(envp);
@@ -352,10 +353,14 @@ LaunchResult LinuxProcesses::launch(const ChildCommand& command, ChildCallbacks 
 }
 
 Environment LinuxProcesses::environment() {
-    const auto system = QProcessEnvironment::systemEnvironment();
+    // Read as bytes: nothing is decoded, so nothing is lost on the way to a script.
     Environment result;
-    for (const auto& name : system.keys()) {
-        result.emplace(name, system.value(name));
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const QByteArray variable(*entry);
+        const qsizetype equals = variable.indexOf('=');
+        if (equals > 0) {
+            result.try_emplace(variable.left(equals), variable.mid(equals + 1));
+        }
     }
     return result;
 }

@@ -197,9 +197,10 @@ TEST_F(ScriptRunnerTest, SilentScriptExitingThree) {
 TEST_F(ScriptRunnerTest, EnvironmentArgumentsAndWorkingDirectory) {
     const QByteArray path = qgetenv("PATH");
     qputenv("TERM", "xterm-256color");
+    qputenv("NMT_CITY", "caf\xE9");  // not UTF-8: it must arrive as it is
     writeScript(ScriptCatalog::networkMonitor,
                 "print -r -- \"$PATH\"\nprint -r -- \"$TERM\"\nprint -r -- \"$HOME\"\n"
-                "pwd -P\nprint -rl -- \"$@\"\n");
+                "pwd -P\nprint -rl -- \"$@\"\nprint -rn -- \"$NMT_CITY\" > ~/city\n");
     auto runner = makeRunner();
     runner->run(ScriptCatalog::networkMonitor, {"--duration", "15", "two words", "$HOME"});
     ASSERT_TRUE(spinUntil([&] { return completed(*runner); }));
@@ -207,6 +208,10 @@ TEST_F(ScriptRunnerTest, EnvironmentArgumentsAndWorkingDirectory) {
               QStringList({QString::fromLocal8Bit(path), "dumb", home.path(),
                            QDir(home.path()).canonicalPath(), "--duration", "15", "two words",
                            "$HOME", ""}));
+    QFile city(home.filePath("city"));
+    ASSERT_TRUE(city.open(QIODevice::ReadOnly));
+    EXPECT_EQ(city.readAll(), QByteArray("caf\xE9"));
+    qunsetenv("NMT_CITY");
 }
 
 TEST_F(ScriptRunnerTest, OutputDecodedAcrossReads) {

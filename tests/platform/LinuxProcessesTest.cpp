@@ -84,9 +84,11 @@ protected:
     }
     LaunchResult launch(LinuxProcesses& processes, const QByteArray& script, Seen& seen) {
         const QString path = home.write("script", script);
-        return processes.launch(
-            {QStringLiteral("/bin/zsh"), {path}, home.path(), {{"HOME", home.path()}}},
-            seen.callbacks());
+        return processes.launch({QStringLiteral("/bin/zsh"),
+                                 {path},
+                                 home.path(),
+                                 {{"HOME", QFile::encodeName(home.path())}}},
+                                seen.callbacks());
     }
     std::vector<pid_t> writtenPids() {
         QFile file(home.filePath("pids"));
