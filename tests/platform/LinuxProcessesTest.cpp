@@ -166,6 +166,13 @@ TEST_P(LinuxProcessesTest, HandleDestroyedMidRunStopsTheChildAndJoinsItsWatcher)
          "print ready\nwhile :; do sleep 0.05; done\n",
          false, 300ms},
     };
+    {
+        // Whatever is made once, on the first thread (a sanitizer's own), exists from here on.
+        LinuxProcesses processes(options());
+        Seen seen;
+        auto first = launch(processes, "exit 0\n", seen);
+        ASSERT_TRUE(seen.waitUntil([](Seen& s) { return s.status.has_value(); }));
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LinuxProcesses::Options o = options();
