@@ -28,6 +28,10 @@ OutputPanel::OutputPanel(QWidget* parent)
     QPalette destructive = cancel_->palette();
     destructive.setColor(QPalette::ButtonText, Qt::red);
     cancel_->setPalette(destructive);
+    // Hidden, it keeps its place: the header and everything below stay put when it comes and goes.
+    QSizePolicy keepsItsPlace = cancel_->sizePolicy();
+    keepsItsPlace.setRetainSizeWhenHidden(true);
+    cancel_->setSizePolicy(keepsItsPlace);
     cancel_->setVisible(false);
     connect(cancel_, &QPushButton::clicked, this, &OutputPanel::cancelRequested);
 
