@@ -277,13 +277,19 @@ TEST_F(ScriptRunnerTest, CancelStopsTheWholeDiagnostic) {
     }
 }
 
+// The child is stopped and its watcher thread joined before the runner's destructor returns.
 TEST_F(ScriptRunnerTest, DestroyingTheRunnerTerminatesItsChild) {
     writeScript(ScriptCatalog::traceRoute,
                 "print $$ > ~/pids\nsleep 1000 &\nprint $! >> ~/pids\nprint ready\nwait\n");
     auto runner = makeRunner();
+    auto threads = [] {
+        return QDir("/proc/self/task").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
+    };
     runner->run(ScriptCatalog::traceRoute, {});
     ASSERT_TRUE(spinUntil([&] { return runner->logBuffer().contains("ready"); }));
+    const auto whileRunning = threads();
     runner.reset();
+    EXPECT_EQ(threads(), whileRunning - 1);  // its watcher
     const auto pids = writtenPids();
     ASSERT_EQ(pids.size(), 2u);
     EXPECT_TRUE(allGone(pids));
