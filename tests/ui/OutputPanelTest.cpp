@@ -130,9 +130,9 @@ TEST_F(BusyOutputPanel, SlicesKeepALineBreakOfTwoCharactersWhole) {
     EXPECT_EQ(shown(), QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
-// A new run, or another runner followed, while a flood is still coming in: the view starts over
+// A new run, or another runner followed, while the view still catches up: it starts over
 // with the new text only.
-TEST_F(BusyOutputPanel, StartsOverMidFlood) {
+TEST_F(BusyOutputPanel, StartsOverWhileCatchingUp) {
     output(lines(10 * slice, QStringLiteral("first run")));
     QCoreApplication::processEvents();
     ASSERT_FALSE(panel.upToDate());
