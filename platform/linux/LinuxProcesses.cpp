@@ -168,8 +168,9 @@ void watch(Watch& w) {
             break;
         }
     }
-    if (terminateRequested) {
-        // A cancelled diagnostic leaves nothing behind, not even what ignored the request.
+    if (terminateRequested || w.shared->abandoned) {
+        // A cancelled diagnostic leaves nothing behind, not even what ignored the request; nor
+        // does one whose handle went, whatever ended the loop.
         ::kill(-w.pid, SIGKILL);
     }
     int status = 0;
