@@ -121,14 +121,15 @@ void watch(Watch& w) {
         {w.output.get(), POLLIN, 0}, {w.exit.get(), POLLIN, 0}, {w.shared->wake.get(), POLLIN, 0}};
     bool terminateRequested = false;
     // Set once the handle has gone: when what is left of the child gets killed.
-    std::optional<std::chrono::steady_clock::time_point> killAt;
+    bool killPending = false;
+    std::chrono::steady_clock::time_point killAt{};
     QByteArray chunk;
     // The exit decides the end, not the end of the pipe: a grandchild may keep the pipe open.
     while (true) {
         int timeout = -1;
-        if (killAt) {
+        if (killPending) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                *killAt - std::chrono::steady_clock::now());
+                killAt - std::chrono::steady_clock::now());
             timeout = int(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
         }
         const int ready = ::poll(fds, 3, timeout);
@@ -138,9 +139,9 @@ void watch(Watch& w) {
             }
             break;  // the blocking wait below still ends the run
         }
-        if (killAt && std::chrono::steady_clock::now() >= *killAt) {
+        if (killPending && std::chrono::steady_clock::now() >= killAt) {
             ::kill(-w.pid, SIGKILL);
-            killAt.reset();
+            killPending = false;
         }
         if (fds[2].revents & POLLIN) {
             std::uint64_t requests = 0;
@@ -148,7 +149,8 @@ void watch(Watch& w) {
             // Until it is reaped the child holds the group's id, so this reaches no stranger.
             ::kill(-w.pid, SIGTERM);
             terminateRequested = true;
-            if (w.shared->abandoned && !killAt) {
+            if (w.shared->abandoned && !killPending) {
+                killPending = true;
                 killAt = std::chrono::steady_clock::now() + w.stopGrace;
             }
         }

@@ -21,6 +21,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace nmt::platform::macos {
 namespace {
 
@@ -273,7 +275,7 @@ LaunchResult MacProcesses::launch(const ChildCommand& command, ChildCallbacks ca
     }
     std::vector<QByteArray> envp;
     for (const auto& [name, value] : command.environment) {
-        envp.push_back((name + QLatin1Char('=') + value).toUtf8());
+        envp.push_back(name + '=' + value);
     }
     auto argvPointers = pointers(argv);
     auto envpPointers = pointers(envp);
@@ -352,19 +354,16 @@ LaunchResult MacProcesses::launch(const ChildCommand& command, ChildCallbacks ca
 }
 
 Environment MacProcesses::environment() {
-    @autoreleasepool {
-        Environment result;
-        const auto values =
-            toPropertyValue((__bridge CFTypeRef)[NSProcessInfo processInfo].environment);
-        if (const PropertyDict* dict = values ? values->asDict() : nullptr) {
-            for (const auto& [name, value] : *dict) {
-                if (const QString* text = value.asText()) {
-                    result.emplace(name, *text);
-                }
-            }
+    // Read as bytes: nothing is decoded, so nothing is lost on the way to a script.
+    Environment result;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const QByteArray variable(*entry);
+        const qsizetype equals = variable.indexOf('=');
+        if (equals > 0) {
+            result.try_emplace(variable.left(equals), variable.mid(equals + 1));
         }
-        return result;
     }
+    return result;
 }
 
 QString MacProcesses::homeDirectory() {

@@ -408,7 +408,7 @@ TEST_F(ReportsTest, ReportNamedInBytesThatAreNotUtf8) {
     const timespec times[2] = {{someTime, 0}, {someTime, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, bytes.constData(), times, 0), 0);
 
-    const auto entries = recentReportEntries(files, recentReportsLimit, reportsDirectory(files));
+    const auto entries = refreshedDesktopReports(files, defaultReportSortOrder()).recent;
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].script, ScriptCatalog::traceRoute);
     EXPECT_EQ(entries[0].modificationDate, QDateTime::fromSecsSinceEpoch(someTime, Qt::UTC));

@@ -16,13 +16,13 @@ namespace {
 // the last copy of a handle lets go.
 struct Fake {
     ValueKind kind = ValueKind::other;
-    QString text;
+    QString text = {};
     bool boolean = false;
     bool real = false;
     std::int64_t integer = 0;
     double number = 0;
-    std::vector<const Fake*> items;
-    std::vector<std::pair<const Fake*, const Fake*>> entries;
+    std::vector<const Fake*> items = {};
+    std::vector<std::pair<const Fake*, const Fake*>> entries = {};
     std::int32_t axType = 0;
     bool sizeReadable = true;
     double width = 0;
