@@ -10,6 +10,13 @@ zmodload zsh/datetime zsh/zselect zsh/net/tcp zsh/parameter zsh/system zsh/mathf
 zmodload -F zsh/files b:zf_mkdir b:zf_mv b:zf_rm b:zf_chmod || exit 1
 setopt extended_glob no_nomatch
 export LC_ALL=C
+# The report is what matters: a reader that went away (closed pipe or terminal) must not stop
+# the run, so console writes may fail and are let go.
+trap '' PIPE
+
+# Console lines. A failed write is let go: the run goes on and still writes its report.
+nv_progress() { print -r -- "$*" 2>/dev/null }
+nv_complain() { print -r -- "$*" >&2 2>/dev/null }
 
 # ---------------------------------------------------------------------------------------------
 # Settings. Every endpoint and bound can be overridden from the environment; the defaults live
@@ -37,7 +44,7 @@ nv_number_setting() {  # NAME DEFAULT MIN MAX
     if [[ -z $v ]]; then
         v=$2
     elif [[ $v != [0-9]##(.[0-9]##|) ]]; then
-        print -r -- "Ignoring $name=\"$v\": not a number; using $2."
+        nv_progress "Ignoring $name=\"$v\": not a number; using $2."
         v=$2
     elif (( v < $3 )); then v=$3
     elif (( v > $4 )); then v=$4
@@ -142,8 +149,10 @@ nv_start() {
     if (( $+functions[$1] )); then
         {
             NV_PIDS=(); NV_JOB_WD=(); NV_DEADLINE=0
-            trap 'nv_kill_all; exit 143' TERM
-            trap - INT HUP EXIT
+            # A stop sent to the whole group (Ctrl+C, hang-up) reaches this job too: it ends
+            # what it started before it goes.
+            trap 'nv_kill_all; exit 143' TERM INT HUP
+            trap - EXIT
             "$@"
         } >$out 2>&1 </dev/null &
         pid=$!
@@ -231,9 +240,6 @@ nv_slurp() { REPLY=; [[ -r $1 ]] && REPLY=$(<$1) }
 
 # ---------------------------------------------------------------------------------------------
 # Console.
-
-nv_progress() { print -r -- "$*" }
-
 nv_clock() { strftime -s REPLY '%H:%M:%S' ${1:-$EPOCHSECONDS} }
 
 nv_hms() {  # seconds -> h:mm:ss or m:ss
@@ -871,29 +877,41 @@ nv_css() { print -r -- $NV_CSS }
 # NV_SUMMARY_CLASS / NV_SUMMARY for the banner.
 
 typeset -gi NV_STOPPED=0 NV_FINISHING=0
-typeset -g NV_PREFIX= NV_TITLE= NV_TMP= NV_SUMMARY= NV_SUMMARY_CLASS=
+typeset -g NV_PREFIX= NV_TITLE= NV_TMP= NV_SUMMARY= NV_SUMMARY_CLASS= NV_PARTIAL=
 typeset -gF NV_STARTED=0
 
 nv_init() {
     NV_PREFIX=$1 NV_TITLE=$2
     NV_STARTED=$EPOCHREALTIME
     if [[ -z $HOME || ! -d $HOME ]]; then
-        print -r -- "No home folder: cannot write the report." >&2
+        nv_complain "No home folder: cannot write the report."
         exit 1
     fi
+    # A hang-up (terminal closed, session ended) stops the run like a terminate request. Set
+    # before the temporary folder exists, so that no stop can leave it behind.
+    trap 'nv_on_terminate' TERM INT HUP
     local base=${TMPDIR:-/tmp}
     NV_TMP=${base%/}/norvane-$$-$RANDOM$RANDOM
     zf_mkdir -m 700 $NV_TMP 2>/dev/null || {
         NV_TMP=$HOME/.norvane-tmp-$$-$RANDOM
-        zf_mkdir -m 700 $NV_TMP || { print -r -- "Cannot create a temporary folder." >&2; exit 1 }
+        zf_mkdir -m 700 $NV_TMP 2>/dev/null || { NV_TMP=; nv_complain "Cannot create a temporary folder."; exit 1 }
     }
-    trap 'nv_on_terminate' TERM INT HUP
     nv_progress "$NV_TITLE, started $(strftime '%Y-%m-%d %H:%M:%S' $EPOCHSECONDS)"
 }
 
 nv_cleanup() {
     [[ -n $NV_TMP && -d $NV_TMP ]] && zf_rm -rf $NV_TMP
+    [[ -n $NV_PARTIAL ]] && zf_rm -f $NV_PARTIAL
+    NV_PARTIAL=
 }
+
+# Last resort for an exit that did not pass through nv_finish (an error in the shell itself):
+# nothing started and nothing temporary outlives the run.
+nv_on_exit() {
+    nv_kill_all
+    nv_cleanup
+}
+trap 'nv_on_exit' EXIT
 
 nv_on_terminate() {
     (( NV_FINISHING )) && return
@@ -940,19 +958,32 @@ nv_report_tail() {
 nv_write_report() {
     local desk=$HOME/Desktop stamp tmp final
     zf_mkdir -p $desk 2>/dev/null
-    [[ -d $desk && -w $desk ]] || { print -r -- "Cannot write to $desk." >&2; return 1 }
+    [[ -d $desk && -w $desk ]] || { nv_complain "Cannot write to $desk."; return 1 }
     strftime -s stamp '%Y-%m-%d_%H-%M-%S' $EPOCHSECONDS
     tmp=$desk/.$NV_PREFIX$stamp.$$.partial
-    (( $+functions[report_summary] )) && report_summary
+    NV_PARTIAL=$tmp
+    # A fault while summing up or writing still leaves a report, marked as cut short.
+    if (( $+functions[report_summary] )); then
+        { report_summary } always { (( TRY_BLOCK_ERROR )) && { TRY_BLOCK_ERROR=0; NV_INTERNAL_ERROR=1 } }
+    fi
     {
         nv_report_head
-        report_body
+        {
+            report_body
+        } always {
+            if (( TRY_BLOCK_ERROR )); then
+                TRY_BLOCK_ERROR=0
+                NV_INTERNAL_ERROR=1
+                print -r -- '<div class="banner fail" id="internal-error-writing">An internal error stopped the writing of this report here.</div>'
+            fi
+        }
         nv_report_tail
-    } >| $tmp 2>/dev/null || { zf_rm -f $tmp; print -r -- "Cannot write $tmp." >&2; return 1 }
+    } >| $tmp 2>/dev/null || { nv_complain "Cannot write $tmp."; return 1 }
     final=$desk/$NV_PREFIX$stamp.html
     local -i n=2
     while [[ -e $final ]]; do final=$desk/$NV_PREFIX${stamp}_$n.html; (( n++ )); done
-    zf_mv $tmp $final 2>/dev/null || { zf_rm -f $tmp; print -r -- "Cannot rename the report." >&2; return 1 }
+    zf_mv $tmp $final 2>/dev/null || { nv_complain "Cannot rename the report."; return 1 }
+    NV_PARTIAL=
     REPLY=$final
 }
 
