@@ -8,7 +8,8 @@ zmodload zsh/datetime zsh/zselect zsh/net/tcp zsh/parameter zsh/system zsh/mathf
     exit 1
 }
 zmodload -F zsh/files b:zf_mkdir b:zf_mv b:zf_rm b:zf_chmod || exit 1
-setopt extended_glob no_nomatch
+# typeset_silent: a `local` that names a variable again (in a loop) must not print its value.
+setopt extended_glob no_nomatch typeset_silent
 export LC_ALL=C
 # The report is what matters: a reader that went away (closed pipe or terminal) must not stop
 # the run, so console writes may fail and are let go.
@@ -53,7 +54,8 @@ nv_number_setting() {  # NAME DEFAULT MIN MAX
 }
 nv_number_setting NORVANE_CERT_WARN_DAYS 30 0 3650
 nv_number_setting NORVANE_GATEWAY_TCP_PORT 80 1 65535
-nv_number_setting NORVANE_DNS_TIMEOUT 4 0.5 30
+# Above the system resolver's own retry after 5 s, so that one lost DNS packet is not a failure.
+nv_number_setting NORVANE_DNS_TIMEOUT 6 0.5 30
 nv_number_setting NORVANE_TCP_TIMEOUT 4 0.5 30
 nv_number_setting NORVANE_TLS_TIMEOUT 8 1 30
 nv_number_setting NORVANE_TRACE_MAX_HOPS 30 1 64
@@ -430,22 +432,34 @@ nv_reverse_name() {
     REPLY=$name
 }
 
-# Process list: NV_PROC_PIDS / NV_PROC_PATHS of processes whose name is $1.
+# Process list: NV_PROC_PIDS / NV_PROC_PATHS of processes whose name is $1. Returns 2 when
+# the list could not be read, 3 when the run's time budget left no room to read it.
 nv_find_process() {
-    local want=$1 f line pid comm
+    local want=$1 f line pid cmd
     nv_tmpname ps; f=$REPLY
     typeset -ga NV_PROC_PIDS=() NV_PROC_PATHS=()
     nv_have ps || return 2
-    nv_run 4 $f ps -A -o pid= -o comm= || return 2
+    if [[ $NV_OS == macos ]]; then
+        # The executable's whole path.
+        nv_run 4 $f ps -A -o pid= -o comm=
+    else
+        # The name Linux keeps is cut to 15 characters: the command line has all of it.
+        nv_run 4 $f ps -A -ww -o pid= -o args=
+    fi
+    (( NV_RC == 125 )) && return 3
+    (( NV_RC == 0 )) || return 2
     for line in ${(f)"$(<$f)"}; do
         line=${line##[[:space:]]#}
         pid=${line%%[[:space:]]*}
-        comm=${line#*[[:space:]]}
-        comm=${comm##[[:space:]]#}
+        cmd=${line#*[[:space:]]}
+        cmd=${cmd##[[:space:]]#}
         [[ $pid == <-> ]] || continue
-        # macOS shows the executable's path, Linux the name cut to 15 characters.
-        if [[ $comm == $want || $comm == */$want || $comm == ${want[1,15]} ]]; then
-            NV_PROC_PIDS+=($pid); NV_PROC_PATHS+=("$comm")
+        # The program itself or a path that ends in it, then its arguments, which are not
+        # kept: they may hold anything.
+        if [[ $cmd == ($want|*/$want) ]]; then
+            NV_PROC_PIDS+=($pid); NV_PROC_PATHS+=("$cmd")
+        elif [[ $NV_OS != macos && $cmd == (#b)(($want|*/$want))' '* ]]; then
+            NV_PROC_PIDS+=($pid); NV_PROC_PATHS+=("$match[1]")
         fi
     done
     zf_rm -f $f
@@ -453,7 +467,7 @@ nv_find_process() {
 }
 
 # Established TCP connections of the RDP client: NV_CONN_REMOTES = "address port" pairs.
-# Returns 2 when no tool could tell.
+# Returns 2 when no tool could tell, 3 when the time budget left no room to ask.
 nv_rdp_connections() {
     local f line rest
     nv_tmpname conn; f=$REPLY
@@ -463,6 +477,7 @@ nv_rdp_connections() {
         nv_have lsof || return 2
         NV_CONN_HOW="lsof"
         nv_run 5 $f lsof -nP -a -c $NORVANE_RDP_CLIENT_PROCESS -iTCP -sTCP:ESTABLISHED -Fn
+        (( NV_RC == 125 )) && return 3
         (( NV_RC == 0 || NV_RC == 1 )) || return 2
         for line in ${(f)"$(<$f)"}; do
             [[ $line == n*'->'* ]] || continue
@@ -472,10 +487,11 @@ nv_rdp_connections() {
         done
     else
         NV_CONN_HOW="ss"
-        nv_run 5 $f ss -H -t -n -p state established || return 2
+        nv_run 5 $f ss -H -t -n -p state established || { (( NV_RC == 125 )) && return 3; return 2 }
         local -a words
         for line in ${(f)"$(<$f)"}; do
-            [[ $line == *'(("'${NORVANE_RDP_CLIENT_PROCESS}'",'* ]] || continue
+            # ss shows the name Linux keeps, cut to 15 characters.
+            [[ $line == *'(("'${NORVANE_RDP_CLIENT_PROCESS[1,15]}'",'* ]] || continue
             words=(${=line})
             # Recv-Q Send-Q Local Peer Process
             rest=${words[4]}
@@ -554,6 +570,9 @@ nv__tcp_connect() {
     if nv_is_ipv4 $ip; then
         local err ef
         nv_tmpname ztcp; ef=$REPLY
+        # The shell holds a trapped signal until a blocked connect returns, which may take a
+        # minute; in a job of its own nothing else needs cleaning up, so a stop ends it at once.
+        [[ $sysparams[pid] != $$ ]] && trap - TERM INT HUP
         if ztcp $ip $port 2>$ef; then
             local fd=$REPLY
             local -F t1=$EPOCHREALTIME

@@ -368,6 +368,9 @@ class ScriptTestCase(unittest.TestCase):
         self.assertEqual(doc.count("<svg"), doc.count("</svg>"))
         self.assertEqual(parse(doc).svg_open, 0)
         self.assertEqual('id="stopped-early"' in doc, stopped, "stopped-early banner")
+        # Nothing but the script's own markup: no shell output (such as a `local` that prints
+        # a variable) slipped in.
+        self.assertEqual(re.findall(r"^[A-Za-z_][A-Za-z0-9_]*=.*$", doc, re.M), [])
         return parse(doc)
 
 
@@ -607,6 +610,10 @@ class ConnectorReachability(ScriptTestCase):
                     self.assertNotIn(secret, res.html)
                     self.assertNotIn(secret, res.out)
                 self.assertEqual(rep.sections["proxy"]["proxy-reach"][0], "ok")
+                # The whole name of the connector (Linux keeps 15 characters of it), without
+                # the arguments of its command line.
+                self.assertIn("Norvane Mac Connector", rep.sections["connector"]["connector"][1].split("Running")[-1])
+                self.assertNotIn("s3cret", res.html)
                 if branch == "macos":
                     self.assertEqual(rep.sections["proxy"]["proxy-https"][0], "info")
                     self.assertIn("***@wpad.test", rep.sections["proxy"]["proxy-pac"][1])
@@ -744,10 +751,52 @@ class NetworkMonitor(ScriptTestCase):
         out = p.communicate(timeout=60)[0].decode()
         res = Result(p.returncode, out, 0, sb.home)
         rep = self.assertWellFormedReport(res, MONITOR)
-        self.assertRegex(res.html, r"(1 round was|2 rounds were) skipped")
+        self.assertRegex(res.html, r"(1 round was|2 rounds were) skipped because the computer was asleep or the run "
+                                   r"was suspended \(the clock jumped \d+ s\)")
         self.assertEqual(rep.verdict, "none", "skipped rounds are not lost probes")
         sent = int(stats(rep, "dns1")[0])
         self.assertTrue(6 <= sent <= 8, sent)
+
+    def test_equal_outages_on_different_sides_are_inconclusive(self):
+        # The front end alone fails for two rounds (the service), later everything does for two
+        # rounds (the local network): neither side failed longer.
+        everything = (DNS1, DNS2, GATEWAY, RELAY)
+        sc = monitor_scenario(extra_ping={
+            FRONT_ADDR: {"rtt": [5.0], "down": [[1, 3], [7, 9]]},
+            **{a: {"rtt": [5.0], "down": [[7, 9]]} for a in everything}})
+        sb = self.sandbox("linux", sc)
+        res = sb.run(MONITOR, extra=MONITOR_ICMP)
+        rep = self.assertWellFormedReport(res, MONITOR)
+        self.assertEqual(rep.outages, ["service", "local-network"], res.out)
+        self.assertEqual(rep.verdict, "inconclusive", res.out)
+        self.assertIn("equally long", res.html)
+
+    def test_outage_ongoing_at_the_stop_lasts_until_the_stop(self):
+        sb = self.sandbox("linux", monitor_scenario(extra_ping={DNS2: {"always_down": True}}))
+        p = sb.start(MONITOR, ["--indefinite"], ICMP_PROBES)
+        out = []
+        opened = threading.Event()
+
+        def reader():
+            for raw in p.stdout:
+                out.append(raw.decode("utf-8", "replace"))
+                if "stopped answering" in out[-1]:
+                    opened.set()
+
+        t = threading.Thread(target=reader, daemon=True)
+        t.start()
+        self.assertTrue(opened.wait(60), "".join(out))
+        # Opened after the second lost probe (about 2 s in); stopped 5 s later, between rounds.
+        time.sleep(5)
+        p.send_signal(signal.SIGTERM)
+        p.wait(timeout=120)
+        t.join(10)
+        res = Result(p.returncode, "".join(out), 0, sb.home)
+        rep = self.assertWellFormedReport(res, MONITOR, stopped=True)
+        row = re.search(r'<tr data-verdict="[a-z-]+"><td>([\d:]+)</td><td>([\d:]+)</td><td>(\d+):(\d\d) \(still ongoing at the stop\)',
+                        res.html)
+        self.assertIsNotNone(row, res.html)
+        self.assertGreaterEqual(int(row.group(3)) * 60 + int(row.group(4)), 7, row.group(0))
 
     def test_tcp_probe_of_the_front_end(self):
         up = Listener()
@@ -800,7 +849,7 @@ class TraceRoute(ScriptTestCase):
                                  ("10.0.0.3", [12, 12, None]), (FRONT_ADDR, [20, None, 20])),
          ["loss-from-hop"], "hop 3 (10.0.0.2)"),
         ("rate limiting", path(("10.0.0.1", [None, None, 8.0]), ("10.0.0.2", [9.0, 9.0, 9.0])),
-         ["rate-limited", "reached"], "hop 2 (10.0.0.1) 66%"),
+         ["rate-limited", "reached"], "hop 2 (10.0.0.1) 70%"),
         ("silent router", path((None, []), ("10.0.0.2", [9.0, 9.0, 9.0])), ["silent-hops", "reached"], "Hop(s) 2"),
         ("latency added", path(("10.0.0.1", [8, 8, 8]), ("10.0.0.2", [130, 131, 129]), dest_rtts=(135, 136, 134)),
          ["latency-from-hop"], "hop 3 (10.0.0.2)"),
@@ -838,26 +887,49 @@ class TraceRoute(ScriptTestCase):
         self.addCleanup(up.close)
         trace = hops((GATEWAY, OK3), *[(None, [])] * 29)
         closed = free_port()
-        for port, rule in ((up.port, "filtered-tcp-ok"), (closed, "filtered-tcp-refused")):
+        cases = ((up.port, "filtered-tcp-ok"), (closed, "filtered-tcp-refused"))
+
+        def run(case):
+            sb = self.sandbox("linux", self.scenario(trace, front="127.0.0.1"))
+            return sb.run(TRACE, extra={"NORVANE_FRONTEND_PORT": str(case[0])})
+
+        with ThreadPoolExecutor(len(cases)) as pool:
+            results = list(pool.map(run, cases))
+        for (port, rule), res in zip(cases, results):
             with self.subTest(rule=rule):
-                sb = self.sandbox("linux", self.scenario(trace, front="127.0.0.1"))
-                res = sb.run(TRACE, extra={"NORVANE_FRONTEND_PORT": str(port)})
                 rep = self.assertWellFormedReport(res, TRACE)
                 rules = [f[0] for f in rep.findings["front"]]
                 self.assertEqual(rules, [rule, "stopped-early"], res.out)
                 self.assertIn("hop 7: no reply", res.out)          # six silent hops, then it stops
                 self.assertNotIn("hop 8:", res.out)
 
-    def test_broken_path_in_a_private_network(self):
+    def test_paths_that_do_not_arrive_in_a_private_network(self):
+        # In a namespace of its own the TCP check after the trace fails without leaving it.
         problem = netns_problem()
         if problem:
             self.skipTest(problem)
-        trace = hops((GATEWAY, OK3), ("10.0.0.1", [8, 8, 8]), *[(None, [])] * 10)
-        sb = self.sandbox("linux", self.scenario(trace))
-        res = sb.run(TRACE, netns=True)
-        rep = self.assertWellFormedReport(res, TRACE)
-        self.assertEqual(rep.findings["front"][0][0], "path-broken", res.out)
-        self.assertIn("after hop 2 (10.0.0.1)", rep.findings["front"][0][2])
+        loop = [("10.0.0.1", [8, 8, 8]), ("10.0.0.2", [9, 9, 9])] * 8
+        cases = [
+            # name, trace, expected first rule, words
+            ("broken", hops((GATEWAY, OK3), ("10.0.0.1", [8, 8, 8]), *[(None, [])] * 10), "path-broken",
+             "after hop 2 (10.0.0.1)"),
+            ("loop", hops((GATEWAY, OK3), *loop), "routing-loop", "10.0.0.1 answers at hop 2 and again at hop 4"),
+        ]
+
+        def run(case):
+            sb = self.sandbox("linux", self.scenario(case[1]))
+            return sb.run(TRACE, netns=True)
+
+        with ThreadPoolExecutor(len(cases)) as pool:
+            results = list(pool.map(run, cases))
+        for (name, _, rule, words), res in zip(cases, results):
+            with self.subTest(case=name):
+                rep = self.assertWellFormedReport(res, TRACE)
+                self.assertEqual(rep.findings["front"][0][0], rule, res.out)
+                self.assertIn(words, rep.findings["front"][0][2])
+        self.assertNotIn("where traffic stops", results[1].html)
+        self.assertIn("goes round in a loop; stopping this trace", results[1].out)
+        self.assertNotIn("hop 9:", results[1].out)
 
     def test_three_paths_on_both_branches(self):
         sc = self.scenario(path(("10.0.0.1", [8, 8, 8])), gateway=GATEWAY,
@@ -865,11 +937,14 @@ class TraceRoute(ScriptTestCase):
                            traces={FRONT_ADDR: {"lines": path(("10.0.0.1", [8, 8, 8]))},
                                    RELAY: {"lines": path(("10.0.0.1", [8, 8, 8]), dest=RELAY)},
                                    GATEWAY: {"lines": hops((GATEWAY, OK3))}})
-        for branch in BRANCHES:
+        with ThreadPoolExecutor(len(BRANCHES)) as pool:
+            results = list(pool.map(lambda branch: self.sandbox(branch, sc).run(TRACE), BRANCHES))
+        for branch, res in zip(BRANCHES, results):
             with self.subTest(branch=branch):
-                sb = self.sandbox(branch, sc)
-                res = sb.run(TRACE)
                 rep = self.assertWellFormedReport(res, TRACE)
+                # Ten rounds of one probe per hop.
+                self.assertRegex(res.html, r'<tr data-hop="2"><td>2</td><td class="mono">10\.0\.0\.1</td>'
+                                           r'<td>core1\.isp\.test</td><td>10</td><td>0</td>')
                 for p in ("front", "relay", "gateway"):
                     self.assertEqual(rep.findings[p][0][0], "clean", f"{p}: {res.out}")
                 self.assertIn(f"RDP relay {RELAY}:443", res.html)
@@ -919,7 +994,8 @@ class Bounds(ScriptTestCase):
         never = {"hang": 3600}
         cases = [
             # script, scenario, settings, bound in seconds, timeout tool present
-            (REACH, {"hosts": {f"e{i}.test": ["127.0.0.1"] for i in range(6)}, "processes": []},
+            (REACH, {"hosts": {f"e{i}.test": ["127.0.0.1"] for i in range(6)},
+                     "processes": mac_processes("Windows App")},
              {"NORVANE_FRONTEND_HOST": "e0.test", "NORVANE_FRONTEND_PORT": str(silent.port),
               "NORVANE_ENDPOINTS": " ".join(f"e{i}.test:{silent.port}" for i in range(1, 6)),
               "NORVANE_TLS_TIMEOUT": "20", "NORVANE_REACH_BUDGET": "8"}, 8, True),
@@ -946,6 +1022,8 @@ class Bounds(ScriptTestCase):
                 self.assertLess(res.elapsed, 10 * bound, res)
                 self.assertEqual(sb.survivors_after_stop(), [])
         reach_rep = parse(results[0][1].html)
+        # The session is there, but no time was left to look at it: said as such.
+        self.assertEqual(reach_rep.sections["relay"]["rdp-client"], ("notrun", "Time budget used up"))
         self.assertEqual(reach_rep.sections["ep1"]["tls"][0], "fail")
         self.assertIn("notrun", {reach_rep.sections[f"ep{i}"].get("tls", ("",))[0] for i in range(2, 7)} |
                       {reach_rep.sections[f"ep{i}"].get("tcp", ("",))[0] for i in range(2, 7)})
@@ -1023,6 +1101,9 @@ class Terminate(ScriptTestCase):
         trace = parse(results[-1][1].html)
         self.assertIn('data-hop="2"', results[-1][1].html)
         self.assertIsNotNone(trace.findings.get("front"))
+        # A trace cut short never concludes that nothing is wrong.
+        self.assertNotIn("No problem found", results[-1][1].html)
+        self.assertNotIn('class="banner ok"', results[-1][1].html)
 
 
 class Lifecycle(ScriptTestCase):
