@@ -170,6 +170,7 @@ trace_path() {
         (( r > ROUNDS )) && r=$ROUNDS
     fi
     P_ROUNDS[$p]=$r
+    merge_beyond_destination $p
     n=${P_NHOPS[$p]}
     (( n > 0 )) && [[ " ${H_ADDRS[$p.$n]} " == *" $addr "* ]] && P_REACHED[$p]=1
 
@@ -264,6 +265,23 @@ trace_round() {
     (( round == 1 && NV_RC == 124 )) && P_STOPPED[$p]="cut off after ${bound%.*} s"
     (( NV_RC == 127 )) && P_ERROR[$p]="${cmd[1]} could not be started"
     zf_rm -f $out
+}
+
+# When a round lost its probe to the destination's hop, the next hop's probe reached the
+# destination instead: those are probes of the destination too, so they count there.
+merge_beyond_destination() {
+    local p=$1 addr=${P_ADDR[$1]}
+    local -i n=${P_NHOPS[$1]} d=0 i
+    for (( i = 1; i <= n; i++ )); do
+        [[ " ${H_ADDRS[$p.$i]} " == *" $addr "* ]] && { d=$i; break }
+    done
+    (( d && d < n )) || return
+    for (( i = d + 1; i <= n; i++ )); do
+        (( H_SENT[$p.$d] += ${H_SENT[$p.$i]:-0}, H_LOST[$p.$d] += ${H_LOST[$p.$i]:-0} ))
+        [[ -n ${H_RTTS[$p.$i]} ]] && H_RTTS[$p.$d]+=${H_RTTS[$p.$d]:+ }${H_RTTS[$p.$i]}
+        unset "H_ADDRS[$p.$i]" "H_RTTS[$p.$i]" "H_SENT[$p.$i]" "H_LOST[$p.$i]" "H_FLAGS[$p.$i]"
+    done
+    P_NHOPS[$p]=$d
 }
 
 # Reverse names of a path's hops, looked up side by side under one short bound.
