@@ -371,6 +371,9 @@ class ScriptTestCase(unittest.TestCase):
         # Nothing but the script's own markup: no shell output (such as a `local` that prints
         # a variable) slipped in.
         self.assertEqual(re.findall(r"^[A-Za-z_][A-Za-z0-9_]*=.*$", doc, re.M), [])
+        tmp = os.path.join(os.path.dirname(res.home), "tmp")
+        if os.path.isdir(tmp):
+            self.assertEqual(os.listdir(tmp), [], "left in $TMPDIR")
         return parse(doc)
 
 
@@ -425,6 +428,8 @@ class Helpers(ScriptTestCase):
         got = self.zsh_lines("print -r -- $NORVANE_TLS_TIMEOUT $NORVANE_REACH_BUDGET $NORVANE_TRACE_BUDGET "
                              "$NORVANE_DNS_TIMEOUT $NORVANE_CERT_WARN_DAYS", env)
         self.assertEqual(got, ['Ignoring NORVANE_TLS_TIMEOUT="1+": not a number; using 8.', "8 55 10 2.5 30"])
+        # Unset, the DNS bound outlasts the system resolver's own retry after 5 s.
+        self.assertEqual(self.zsh_lines("print -r -- $NORVANE_DNS_TIMEOUT"), ["6"])
 
     def test_one_escape_for_html(self):
         got = self.zsh_lines("nv_esc $'<b>x</b>&y \"q\" \\'s\\''; print -r -- $REPLY")
