@@ -143,7 +143,7 @@ trace_path() {
     fi
     nv_progress "$label: starting (${cmd[1]}, up to $NORVANE_TRACE_MAX_HOPS hops${${TOOL:#tracepath}:+, $ROUNDS probes per hop})"
     trace_round $p 1 $NORVANE_TRACE_MAX_HOPS $path_end $cmd
-    local -i r=1 n
+    local -i r=1 ran=1 n
     local -F took=$TRACE_ROUND_S started
     # Later rounds go as far as the first one found anything, one silent hop beyond.
     # A run of silent hops ends the first round only: the hops before them are probed again.
@@ -163,13 +163,12 @@ trace_path() {
                 break
             fi
             trace_round $p $r $upto $path_end $cmd
-            took=$TRACE_ROUND_S started=$TRACE_ROUND_T0
+            took=$TRACE_ROUND_S started=$TRACE_ROUND_T0 ran=$r
             (( TRACE_ROUND_RC == 124 )) && { P_SHORT[$p]="round $r was cut off at the time bound"; break }
             (( r % 5 == 0 )) && nv_progress "  $r of $ROUNDS rounds done"
         done
-        (( r > ROUNDS )) && r=$ROUNDS
     fi
-    P_ROUNDS[$p]=$r
+    P_ROUNDS[$p]=$ran
     merge_beyond_destination $p
     n=${P_NHOPS[$p]}
     (( n > 0 )) && [[ " ${H_ADDRS[$p.$n]} " == *" $addr "* ]] && P_REACHED[$p]=1
@@ -444,12 +443,12 @@ analyse() {
                 local into="the link into $REPLY"
                 if (( before )); then hop_name $before; into+=", from $REPLY"
                 elif (( from == 1 )); then into="the link from this computer to the first hop (the local network)"; fi
-                finding $p loss-from-hop fail "Loss starts at hop $from and lasts to the destination (${loss[$n]}% there): $into is losing packets. From $rounds probes per hop this is $sure certain."
+                finding $p loss-from-hop fail "Loss starts at hop $from and lasts to the destination (${loss[$n]}% there): $into is losing packets. From $rounds probe${${rounds:#1}:+s} per hop this is $sure certain."
             else
                 from=$lo
                 local range="from hop $lo to hop $hi"
                 (( hi == n )) && range="from hop $lo to the destination"
-                finding $p loss-unlocated fail "Loss of ${loss[$n]}% reaches the destination, but $rounds probes per hop cannot tell where it starts: anywhere $range (most likely hop $at, $sure)."
+                finding $p loss-unlocated fail "Loss of ${loss[$n]}% reaches the destination, but $rounds probe${${rounds:#1}:+s} per hop cannot tell where it starts: anywhere $range (most likely hop $at, $sure)."
             fi
         fi
     fi
