@@ -111,6 +111,14 @@ def remove_stale():
 
 _live = set()
 _live_lock = threading.Lock()
+_temp_dirs = []
+_closing = threading.Event()
+
+
+def own_namespaces():
+    p = run(["ip", "netns", "list"], check=False)
+    mine = f"{NS_PREFIX}{os.getpid()}-"
+    return [line.split()[0] for line in p.stdout.decode().splitlines() if line.startswith(mine)]
 
 
 def teardown_all():
@@ -118,11 +126,19 @@ def teardown_all():
         topologies = list(_live)
     for t in topologies:
         t.close()
+    # Whatever a topology still being built had made by then.
+    for name in own_namespaces():
+        delete_namespace(name)
 
 
 def _on_signal(signum, frame):
+    # No new topology from here on; what exists goes, then the run ends at once (the cases'
+    # threads with it).
+    _closing.set()
     teardown_all()
-    sys.exit(128 + signum)
+    for d in _temp_dirs:
+        shutil.rmtree(d, ignore_errors=True)
+    os._exit(128 + signum)
 
 
 class Topology:
@@ -152,6 +168,8 @@ class Topology:
 
     def _build(self, ca):
         for role in ROLES:
+            if _closing.is_set():
+                raise RuntimeError("stopping")
             run(["ip", "netns", "add", self.ns(role)])
             self.ip(role, "link", "set", "lo", "up")
         for a, ia, aa, b, ib, ab in LINKS:
@@ -232,6 +250,7 @@ class Topology:
 class TestCa:
     def __init__(self):
         self.dir = tempfile.mkdtemp(prefix="nmt-net-ca-")
+        _temp_dirs.append(self.dir)
         self.openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
                      "-days", "30", "-subj", "/CN=Norvane Test Root", "-addext", "basicConstraints=critical,CA:TRUE",
                      "-addext", "keyUsage=critical,keyCertSign,cRLSign")
@@ -282,6 +301,7 @@ class Case:
 
     def __init__(self, test, ca):
         self.sb = st.Sandbox("real", real=[])
+        _temp_dirs.append(self.sb.dir)
         test.addCleanup(self.sb.close)
         self.topo = Topology(ca)
         test.addCleanup(self.topo.close)
@@ -349,7 +369,7 @@ class RealNetwork(st.ScriptTestCase):
             except BaseException as e:   # reported below, per case
                 results[name] = e
 
-        threads = [threading.Thread(target=one, args=(n,)) for n in cases]
+        threads = [threading.Thread(target=one, args=(n,), daemon=True) for n in cases]
         for t in threads:
             t.start()
         for t in threads:
