@@ -8,8 +8,16 @@ zmodload zsh/datetime zsh/zselect zsh/net/tcp zsh/parameter zsh/system zsh/mathf
     exit 1
 }
 zmodload -F zsh/files b:zf_mkdir b:zf_mv b:zf_rm b:zf_chmod || exit 1
-setopt extended_glob no_nomatch
+# typeset_silent: a `local` that names a variable again (in a loop) must not print its value.
+setopt extended_glob no_nomatch typeset_silent
 export LC_ALL=C
+# The report is what matters: a reader that went away (closed pipe or terminal) must not stop
+# the run, so console writes may fail and are let go.
+trap '' PIPE
+
+# Console lines. A failed write is let go: the run goes on and still writes its report.
+nv_progress() { print -r -- "$*" 2>/dev/null }
+nv_complain() { print -r -- "$*" >&2 2>/dev/null }
 
 # ---------------------------------------------------------------------------------------------
 # Settings. Every endpoint and bound can be overridden from the environment; the defaults live
@@ -37,7 +45,7 @@ nv_number_setting() {  # NAME DEFAULT MIN MAX
     if [[ -z $v ]]; then
         v=$2
     elif [[ $v != [0-9]##(.[0-9]##|) ]]; then
-        print -r -- "Ignoring $name=\"$v\": not a number; using $2."
+        nv_progress "Ignoring $name=\"$v\": not a number; using $2."
         v=$2
     elif (( v < $3 )); then v=$3
     elif (( v > $4 )); then v=$4
@@ -46,7 +54,8 @@ nv_number_setting() {  # NAME DEFAULT MIN MAX
 }
 nv_number_setting NORVANE_CERT_WARN_DAYS 30 0 3650
 nv_number_setting NORVANE_GATEWAY_TCP_PORT 80 1 65535
-nv_number_setting NORVANE_DNS_TIMEOUT 4 0.5 30
+# Above the system resolver's own retry after 5 s, so that one lost DNS packet is not a failure.
+nv_number_setting NORVANE_DNS_TIMEOUT 6 0.5 30
 nv_number_setting NORVANE_TCP_TIMEOUT 4 0.5 30
 nv_number_setting NORVANE_TLS_TIMEOUT 8 1 30
 nv_number_setting NORVANE_TRACE_MAX_HOPS 30 1 64
@@ -142,8 +151,10 @@ nv_start() {
     if (( $+functions[$1] )); then
         {
             NV_PIDS=(); NV_JOB_WD=(); NV_DEADLINE=0
-            trap 'nv_kill_all; exit 143' TERM
-            trap - INT HUP EXIT
+            # A stop sent to the whole group (Ctrl+C, hang-up) reaches this job too: it ends
+            # what it started before it goes.
+            trap 'nv_kill_all; exit 143' TERM INT HUP
+            trap - EXIT
             "$@"
         } >$out 2>&1 </dev/null &
         pid=$!
@@ -231,9 +242,6 @@ nv_slurp() { REPLY=; [[ -r $1 ]] && REPLY=$(<$1) }
 
 # ---------------------------------------------------------------------------------------------
 # Console.
-
-nv_progress() { print -r -- "$*" }
-
 nv_clock() { strftime -s REPLY '%H:%M:%S' ${1:-$EPOCHSECONDS} }
 
 nv_hms() {  # seconds -> h:mm:ss or m:ss
@@ -424,22 +432,34 @@ nv_reverse_name() {
     REPLY=$name
 }
 
-# Process list: NV_PROC_PIDS / NV_PROC_PATHS of processes whose name is $1.
+# Process list: NV_PROC_PIDS / NV_PROC_PATHS of processes whose name is $1. Returns 2 when
+# the list could not be read, 3 when the run's time budget left no room to read it.
 nv_find_process() {
-    local want=$1 f line pid comm
+    local want=$1 f line pid cmd
     nv_tmpname ps; f=$REPLY
     typeset -ga NV_PROC_PIDS=() NV_PROC_PATHS=()
     nv_have ps || return 2
-    nv_run 4 $f ps -A -o pid= -o comm= || return 2
+    if [[ $NV_OS == macos ]]; then
+        # The executable's whole path.
+        nv_run 4 $f ps -A -o pid= -o comm=
+    else
+        # The name Linux keeps is cut to 15 characters: the command line has all of it.
+        nv_run 4 $f ps -A -ww -o pid= -o args=
+    fi
+    (( NV_RC == 125 )) && return 3
+    (( NV_RC == 0 )) || return 2
     for line in ${(f)"$(<$f)"}; do
         line=${line##[[:space:]]#}
         pid=${line%%[[:space:]]*}
-        comm=${line#*[[:space:]]}
-        comm=${comm##[[:space:]]#}
+        cmd=${line#*[[:space:]]}
+        cmd=${cmd##[[:space:]]#}
         [[ $pid == <-> ]] || continue
-        # macOS shows the executable's path, Linux the name cut to 15 characters.
-        if [[ $comm == $want || $comm == */$want || $comm == ${want[1,15]} ]]; then
-            NV_PROC_PIDS+=($pid); NV_PROC_PATHS+=("$comm")
+        # The program itself or a path that ends in it, then its arguments, which are not
+        # kept: they may hold anything.
+        if [[ $cmd == ($want|*/$want) ]]; then
+            NV_PROC_PIDS+=($pid); NV_PROC_PATHS+=("$cmd")
+        elif [[ $NV_OS != macos && $cmd == (#b)(($want|*/$want))' '* ]]; then
+            NV_PROC_PIDS+=($pid); NV_PROC_PATHS+=("$match[1]")
         fi
     done
     zf_rm -f $f
@@ -447,7 +467,7 @@ nv_find_process() {
 }
 
 # Established TCP connections of the RDP client: NV_CONN_REMOTES = "address port" pairs.
-# Returns 2 when no tool could tell.
+# Returns 2 when no tool could tell, 3 when the time budget left no room to ask.
 nv_rdp_connections() {
     local f line rest
     nv_tmpname conn; f=$REPLY
@@ -457,6 +477,7 @@ nv_rdp_connections() {
         nv_have lsof || return 2
         NV_CONN_HOW="lsof"
         nv_run 5 $f lsof -nP -a -c $NORVANE_RDP_CLIENT_PROCESS -iTCP -sTCP:ESTABLISHED -Fn
+        (( NV_RC == 125 )) && return 3
         (( NV_RC == 0 || NV_RC == 1 )) || return 2
         for line in ${(f)"$(<$f)"}; do
             [[ $line == n*'->'* ]] || continue
@@ -466,10 +487,11 @@ nv_rdp_connections() {
         done
     else
         NV_CONN_HOW="ss"
-        nv_run 5 $f ss -H -t -n -p state established || return 2
+        nv_run 5 $f ss -H -t -n -p state established || { (( NV_RC == 125 )) && return 3; return 2 }
         local -a words
         for line in ${(f)"$(<$f)"}; do
-            [[ $line == *'(("'${NORVANE_RDP_CLIENT_PROCESS}'",'* ]] || continue
+            # ss shows the name Linux keeps, cut to 15 characters.
+            [[ $line == *'(("'${NORVANE_RDP_CLIENT_PROCESS[1,15]}'",'* ]] || continue
             words=(${=line})
             # Recv-Q Send-Q Local Peer Process
             rest=${words[4]}
@@ -548,6 +570,9 @@ nv__tcp_connect() {
     if nv_is_ipv4 $ip; then
         local err ef
         nv_tmpname ztcp; ef=$REPLY
+        # The shell holds a trapped signal until a blocked connect returns, which may take a
+        # minute; in a job of its own nothing else needs cleaning up, so a stop ends it at once.
+        [[ $sysparams[pid] != $$ ]] && trap - TERM INT HUP
         if ztcp $ip $port 2>$ef; then
             local fd=$REPLY
             local -F t1=$EPOCHREALTIME
@@ -871,29 +896,41 @@ nv_css() { print -r -- $NV_CSS }
 # NV_SUMMARY_CLASS / NV_SUMMARY for the banner.
 
 typeset -gi NV_STOPPED=0 NV_FINISHING=0
-typeset -g NV_PREFIX= NV_TITLE= NV_TMP= NV_SUMMARY= NV_SUMMARY_CLASS=
+typeset -g NV_PREFIX= NV_TITLE= NV_TMP= NV_SUMMARY= NV_SUMMARY_CLASS= NV_PARTIAL=
 typeset -gF NV_STARTED=0
 
 nv_init() {
     NV_PREFIX=$1 NV_TITLE=$2
     NV_STARTED=$EPOCHREALTIME
     if [[ -z $HOME || ! -d $HOME ]]; then
-        print -r -- "No home folder: cannot write the report." >&2
+        nv_complain "No home folder: cannot write the report."
         exit 1
     fi
+    # A hang-up (terminal closed, session ended) stops the run like a terminate request. Set
+    # before the temporary folder exists, so that no stop can leave it behind.
+    trap 'nv_on_terminate' TERM INT HUP
     local base=${TMPDIR:-/tmp}
     NV_TMP=${base%/}/norvane-$$-$RANDOM$RANDOM
     zf_mkdir -m 700 $NV_TMP 2>/dev/null || {
         NV_TMP=$HOME/.norvane-tmp-$$-$RANDOM
-        zf_mkdir -m 700 $NV_TMP || { print -r -- "Cannot create a temporary folder." >&2; exit 1 }
+        zf_mkdir -m 700 $NV_TMP 2>/dev/null || { NV_TMP=; nv_complain "Cannot create a temporary folder."; exit 1 }
     }
-    trap 'nv_on_terminate' TERM INT HUP
     nv_progress "$NV_TITLE, started $(strftime '%Y-%m-%d %H:%M:%S' $EPOCHSECONDS)"
 }
 
 nv_cleanup() {
     [[ -n $NV_TMP && -d $NV_TMP ]] && zf_rm -rf $NV_TMP
+    [[ -n $NV_PARTIAL ]] && zf_rm -f $NV_PARTIAL
+    NV_PARTIAL=
 }
+
+# Last resort for an exit that did not pass through nv_finish (an error in the shell itself):
+# nothing started and nothing temporary outlives the run.
+nv_on_exit() {
+    nv_kill_all
+    nv_cleanup
+}
+trap 'nv_on_exit' EXIT
 
 nv_on_terminate() {
     (( NV_FINISHING )) && return
@@ -940,19 +977,32 @@ nv_report_tail() {
 nv_write_report() {
     local desk=$HOME/Desktop stamp tmp final
     zf_mkdir -p $desk 2>/dev/null
-    [[ -d $desk && -w $desk ]] || { print -r -- "Cannot write to $desk." >&2; return 1 }
+    [[ -d $desk && -w $desk ]] || { nv_complain "Cannot write to $desk."; return 1 }
     strftime -s stamp '%Y-%m-%d_%H-%M-%S' $EPOCHSECONDS
     tmp=$desk/.$NV_PREFIX$stamp.$$.partial
-    (( $+functions[report_summary] )) && report_summary
+    NV_PARTIAL=$tmp
+    # A fault while summing up or writing still leaves a report, marked as cut short.
+    if (( $+functions[report_summary] )); then
+        { report_summary } always { (( TRY_BLOCK_ERROR )) && { TRY_BLOCK_ERROR=0; NV_INTERNAL_ERROR=1 } }
+    fi
     {
         nv_report_head
-        report_body
+        {
+            report_body
+        } always {
+            if (( TRY_BLOCK_ERROR )); then
+                TRY_BLOCK_ERROR=0
+                NV_INTERNAL_ERROR=1
+                print -r -- '<div class="banner fail" id="internal-error-writing">An internal error stopped the writing of this report here.</div>'
+            fi
+        }
         nv_report_tail
-    } >| $tmp 2>/dev/null || { zf_rm -f $tmp; print -r -- "Cannot write $tmp." >&2; return 1 }
+    } >| $tmp 2>/dev/null || { nv_complain "Cannot write $tmp."; return 1 }
     final=$desk/$NV_PREFIX$stamp.html
     local -i n=2
     while [[ -e $final ]]; do final=$desk/$NV_PREFIX${stamp}_$n.html; (( n++ )); done
-    zf_mv $tmp $final 2>/dev/null || { zf_rm -f $tmp; print -r -- "Cannot rename the report." >&2; return 1 }
+    zf_mv $tmp $final 2>/dev/null || { nv_complain "Cannot rename the report."; return 1 }
+    NV_PARTIAL=
     REPLY=$final
 }
 

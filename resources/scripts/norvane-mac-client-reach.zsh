@@ -115,11 +115,17 @@ check_proxies() {
 
 check_connector() {
     local sec=connector name=$NORVANE_CONNECTOR_PROCESS
-    if ! nv_find_process $name; then
-        nv_add $sec unknown connector "$name" "Unknown: the process list could not be read"
-        nv_progress "Connector: unknown (no process list)."
-        return
-    fi
+    nv_find_process $name
+    case $? in
+        3)
+            nv_add $sec notrun connector "$name" "Not run: time budget used up"
+            nv_progress "Connector: not checked (time budget used up)."
+            return ;;
+        2)
+            nv_add $sec unknown connector "$name" "Unknown: the process list could not be read"
+            nv_progress "Connector: unknown (no process list)."
+            return ;;
+    esac
     if (( $#NV_PROC_PIDS == 0 )); then
         nv_add $sec warn connector "$name" "Not running" "Start $name so that Windows App can reach Norvane resources."
         nv_progress "Connector: $name is not running."
@@ -255,12 +261,19 @@ check_endpoint() {
 check_relay() {
     local sec=relay client=$NORVANE_RDP_CLIENT_PROCESS
     nv_progress "RDP relay"
-    if ! nv_find_process $client; then
-        nv_add $sec unknown rdp-client "$client" "Unknown: the process list could not be read"
-        nv_add $sec unknown relay "Relay" "Unknown"
-        nv_progress "  unknown (no process list)"
-        return
-    fi
+    nv_find_process $client
+    case $? in
+        3)
+            nv_add $sec notrun rdp-client "$client" "Not run: time budget used up"
+            nv_add $sec notrun relay "Relay" "Not run: time budget used up"
+            nv_progress "  not checked (time budget used up)"
+            return ;;
+        2)
+            nv_add $sec unknown rdp-client "$client" "Unknown: the process list could not be read"
+            nv_add $sec unknown relay "Relay" "Unknown"
+            nv_progress "  unknown (no process list)"
+            return ;;
+    esac
     if (( $#NV_PROC_PIDS == 0 )); then
         nv_add $sec info rdp-client "$client" "Not running"
         nv_add $sec notrun relay "Relay" "Not run: no active session"
@@ -268,11 +281,17 @@ check_relay() {
         return
     fi
     nv_add $sec ok rdp-client "$client" "Running (process ${(j:, :)NV_PROC_PIDS})"
-    if ! nv_rdp_connections; then
-        nv_add $sec unknown relay "Relay" "Unknown: the client's connections could not be read (lsof or ss missing)"
-        nv_progress "  unknown (no lsof or ss)"
-        return
-    fi
+    nv_rdp_connections
+    case $? in
+        3)
+            nv_add $sec notrun relay "Relay" "Not run: time budget used up"
+            nv_progress "  relay not looked up (time budget used up)"
+            return ;;
+        2)
+            nv_add $sec unknown relay "Relay" "Unknown: the client's connections could not be read (lsof or ss missing)"
+            nv_progress "  unknown (no lsof or ss)"
+            return ;;
+    esac
     nv_add $sec info connections "Established connections" "${(j:, :)${NV_CONN_REMOTES/ /:}:-none}" "Read with $NV_CONN_HOW"
     nv_pick_relay $ENDPOINT_ADDRS
     if [[ -z $REPLY ]]; then

@@ -30,6 +30,9 @@ typeset -ri DISCOVER_EVERY=15      # ticks between looks for the gateway and the
 typeset -ri SUMMARY_EVERY=30       # ticks between console summaries (one minute)
 typeset -ri RESOLVE_EVERY=150      # ticks between fresh lookups of the front end
 typeset -r PROBE_BOUND=1.8      # seconds a probe may take
+# A TCP connect must finish before a lost handshake packet is sent again (after 1 s), so that
+# a lost packet counts as lost rather than as a second of latency.
+typeset -r TCP_BOUND=0.9
 
 typeset -i RUN_SECONDS=$(( MINUTES * 60 ))
 [[ $NORVANE_MONITOR_TEST_SECONDS == <2-> ]] && RUN_SECONDS=$NORVANE_MONITOR_TEST_SECONDS
@@ -43,13 +46,18 @@ nv_init NorvaneNetMonitor_ "Norvane Network Monitor"
 
 typeset -a TARGETS=()
 typeset -A T_NAME T_SHORT T_ADDR T_PORT T_METHOD T_ACTIVE T_KIND T_WHY
-typeset -A FAILRUN GOODRUN OPEN_AT FAIL_START LAST_FAIL SENT LOST MIN_SUM MIN_N
+typeset -A FAILRUN GOODRUN OPEN_AT FAIL_START LAST_FAIL SENT LOST
+# Since the last console summary, so that its loss and latency cover the same rounds.
+typeset -A MIN_SUM MIN_N MIN_SENT MIN_LOST
+typeset -i SUMMARY_ROUNDS=0
 typeset -A SAMPLES
 typeset -a OUTAGES=()              # "id first_tick last_tick ongoing"
 typeset -a EVENTS=()
 typeset -a RELAYS_SEEN=()
-typeset -i TICKS_RUN=0 SKIPPED=0
-typeset -F T0=0
+typeset -i TICKS_RUN=0 SKIPPED=0 TIED=0
+typeset -a SKIPS=()                # "count cause" of each run of skipped rounds
+typeset -F T0=0 STOP_AT=0 ROUND_START=0 ROUND_END=0 ROUND_SLOW_MS=0
+typeset ROUND_SLOW=
 typeset FRONT_ADDR= FRONT_RESOLVED_AT=-1000
 
 add_target() {  # id kind name short method [address] [port]
@@ -58,13 +66,14 @@ add_target() {  # id kind name short method [address] [port]
     T_KIND[$id]=$2 T_NAME[$id]=$3 T_SHORT[$id]=$4 T_METHOD[$id]=$5 T_ADDR[$id]=$6 T_PORT[$id]=$7
     T_ACTIVE[$id]=0
     [[ -n $6 ]] && T_ACTIVE[$id]=1
-    FAILRUN[$id]=0 GOODRUN[$id]=0 OPEN_AT[$id]=-1 SENT[$id]=0 LOST[$id]=0 MIN_SUM[$id]=0 MIN_N[$id]=0
+    FAILRUN[$id]=0 GOODRUN[$id]=0 OPEN_AT[$id]=-1 SENT[$id]=0 LOST[$id]=0
+    MIN_SUM[$id]=0 MIN_N[$id]=0 MIN_SENT[$id]=0 MIN_LOST[$id]=0
 }
 
 method_text() {
     case ${T_METHOD[$1]} in
         icmp) REPLY="ICMP echo (ping) every $TICK s, reply within $PROBE_BOUND s" ;;
-        tcp) REPLY="TCP connect to ${T_PORT[$1]:+port }${T_PORT[$1]:-its port} every $TICK s, within $PROBE_BOUND s" ;;
+        tcp) REPLY="TCP connect to ${T_PORT[$1]:+port }${T_PORT[$1]:-its port} every $TICK s, within $TCP_BOUND s (a handshake that needs a second try counts as lost)" ;;
     esac
 }
 
@@ -112,7 +121,15 @@ probe_front() {  # refresh(0|1) method port
             return
         fi
     fi
-    if [[ $2 == icmp ]]; then probe_ping $addr; else probe_tcp $addr $3; fi
+    if [[ $2 == icmp ]]; then
+        probe_ping $addr
+    else
+        local f
+        nv_tmpname front; f=$REPLY
+        nv_run $TCP_BOUND $f nv__tcp_connect $addr $3
+        nv_slurp $f; zf_rm -f $f
+        print -r -- $REPLY
+    fi
 }
 
 # Finds the default gateway and the RDP relay; prints "gateway <addr>" and "relay <addr> <port>"
@@ -120,7 +137,7 @@ probe_front() {  # refresh(0|1) method port
 discover() {
     nv_find_gateway
     print -r -- "gateway ${NV_GATEWAY:-none}"
-    if ! nv_find_process $NORVANE_RDP_CLIENT_PROCESS; then print -r -- "relay unknown"; return; fi
+    nv_find_process $NORVANE_RDP_CLIENT_PROCESS || { print -r -- "relay unknown"; return }
     if (( $#NV_PROC_PIDS == 0 )); then print -r -- "relay none"; return; fi
     nv_rdp_connections || { print -r -- "relay unknown"; return }
     local -a known=()
@@ -165,9 +182,9 @@ record() {
     local id=$1 k=$2 v=$3
     [[ -z $v ]] && return
     SAMPLES[$id.$k]=$v
-    (( SENT[$id]++ ))
+    (( SENT[$id]++, MIN_SENT[$id]++ ))
     if [[ $v == L ]]; then
-        (( LOST[$id]++ ))
+        (( LOST[$id]++, MIN_LOST[$id]++ ))
         (( FAILRUN[$id]++ )); GOODRUN[$id]=0
         (( FAILRUN[$id] == 1 )) && FAIL_START[$id]=$k
         LAST_FAIL[$id]=$k
@@ -190,10 +207,21 @@ record() {
 
 clock_of() { nv_clock $(( int(T0) + $1 * TICK )) }
 
+# An outage from tick FIRST: closed ones end after their last failed tick, ongoing ones at the
+# end of the run. REPLY = clock time / length.
+outage_end() {  # last ongoing
+    if (( $2 )); then nv_clock $(( int(STOP_AT) )); else clock_of $(( $1 + 1 )); fi
+}
+outage_length() {  # first last ongoing
+    if (( $3 )); then nv_hms $(( int(STOP_AT - T0 - $1 * TICK) ))
+    else nv_hms $(( ($2 - $1 + 1) * TICK )); fi
+}
+
 run_tick() {
     local k=$1 id line v out
     local -A pid
     local -i refresh=0
+    ROUND_START=$EPOCHREALTIME ROUND_SLOW= ROUND_SLOW_MS=0
     (( k - FRONT_RESOLVED_AT >= RESOLVE_EVERY )) && refresh=1
     for id in $TARGETS; do
         (( T_ACTIVE[$id] )) || continue
@@ -201,7 +229,7 @@ run_tick() {
         if [[ $id == front ]]; then
             nv_start $PROBE_BOUND $out probe_front $refresh ${T_METHOD[front]} ${T_PORT[front]}
         elif [[ ${T_METHOD[$id]} == tcp ]]; then
-            nv_start $PROBE_BOUND $out probe_tcp ${T_ADDR[$id]} ${T_PORT[$id]}
+            nv_start $TCP_BOUND $out probe_tcp ${T_ADDR[$id]} ${T_PORT[$id]}
         else
             nv_start $PROBE_BOUND $out probe_ping ${T_ADDR[$id]}
         fi
@@ -216,6 +244,7 @@ run_tick() {
     for id in $TARGETS; do
         [[ -n ${pid[$id]} ]] || continue
         nv_wait ${pid[$id]}
+        (( NV_MS > ROUND_SLOW_MS )) && { ROUND_SLOW_MS=$NV_MS; ROUND_SLOW="the probe of ${T_NAME[$id]}" }
         v=L
         nv_slurp $NV_TMP/p.$id
         for line in ${(f)REPLY}; do
@@ -230,9 +259,11 @@ run_tick() {
     done
     if [[ -n $dpid ]]; then
         nv_wait $dpid
+        (( NV_MS > ROUND_SLOW_MS )) && { ROUND_SLOW_MS=$NV_MS; ROUND_SLOW="the look for the gateway and the relay" }
         apply_discovery $NV_TMP/discover
     fi
     TICKS_RUN=$(( k + 1 ))
+    ROUND_END=$EPOCHREALTIME
 }
 
 summary_line() {
@@ -250,22 +281,55 @@ summary_line() {
     fi
     local part
     for id in $TARGETS; do
-        (( SENT[$id] )) || continue
+        (( MIN_SENT[$id] )) || continue
         part="${T_SHORT[$id]} "
         if (( MIN_N[$id] )); then
             nv_ms_text $(( MIN_SUM[$id] / MIN_N[$id] )); part+=$REPLY
         else
             part+="no reply"
         fi
-        part+=" $(( LOST[$id] * 100 / SENT[$id] ))% lost"
+        part+=" $(( MIN_LOST[$id] * 100 / MIN_SENT[$id] ))% lost"
         parts+=($part)
-        MIN_SUM[$id]=0 MIN_N[$id]=0
+        MIN_SUM[$id]=0 MIN_N[$id]=0 MIN_SENT[$id]=0 MIN_LOST[$id]=0
     done
+    local span="last $SUMMARY_ROUNDS round${${SUMMARY_ROUNDS:#1}:+s}: "
+    (( $#parts )) || span=
+    SUMMARY_ROUNDS=0
     local -i open=0
     for id in $TARGETS; do (( OPEN_AT[$id] >= 0 )) && (( open++ )); done
     local tail="outages: $(( $#OUTAGES + open ))"
     (( open )) && tail+=" ($open ongoing)"
-    nv_progress "$head ${(j:; :)parts}; $tail"
+    nv_progress "$head $span${(j:; :)parts}${parts:+; }$tail"
+}
+
+# Why the schedule fell behind, from the round before the gap: REPLY = the cause.
+skip_cause() {
+    local -F late=$1
+    # A probe is cut off at its bound and killed a second later: a round that took much longer
+    # than that, or a wait that ended late, means the clock jumped.
+    if (( ROUND_END > ROUND_START && ROUND_END - ROUND_START > TICK &&
+          ROUND_SLOW_MS <= (PROBE_BOUND + 1.5) * 1000 )); then
+        printf -v REPLY '%s took %.1f s, longer than its bound (the computer was too busy)' \
+            "$ROUND_SLOW" $(( ROUND_SLOW_MS / 1000.0 ))
+    else
+        printf -v REPLY 'the computer was asleep or the run was suspended (the clock jumped %.0f s)' $late
+    fi
+}
+
+skipped_text() {  # -> REPLY, empty when no round was skipped
+    REPLY=
+    (( SKIPPED )) || return
+    local e
+    local -a parts=()
+    local -A bycause
+    for e in $SKIPS; do (( bycause[${e#* }] += ${e%% *} )); done
+    if (( ${#bycause} == 1 )); then
+        REPLY="$SKIPPED round${${SKIPPED:#1}:+s} ${${SKIPPED:#1}:+were}${${(M)SKIPPED:#1}:+was} skipped because ${(k)bycause}; "
+        REPLY+="${${SKIPPED:#1}:+they count}${${(M)SKIPPED:#1}:+it counts} neither way."
+    else
+        for e in ${(k)bycause}; do parts+=("${bycause[$e]} because $e"); done
+        REPLY="$SKIPPED rounds were skipped (${(j:; :)parts}); they count neither way."
+    fi
 }
 
 # ---------------------------------------------------------------------------------------------
@@ -308,12 +372,12 @@ compute_stats() {
     done
 }
 
-# Outages still open at the end count up to their last failed tick.
+# Outages still open at the end last until the end (or the stop), whatever rounds ran last.
 close_open_outages() {
     local id
     for id in $TARGETS; do
         if (( OPEN_AT[$id] >= 0 )); then
-            OUTAGES+=("$id ${OPEN_AT[$id]} ${LAST_FAIL[$id]} 1")
+            OUTAGES+=("$id ${OPEN_AT[$id]} $(( TICKS_RUN - 1 )) 1")
             OPEN_AT[$id]=-1
         fi
     done
@@ -451,8 +515,8 @@ chart() {  # id
         (( x2 > L + PW )) && x2=$(( L + PW ))
         (( x2 - x1 < 2 )) && x2=$(( x1 + 2 ))
         clock_of ${w[2]}; from=$REPLY
-        clock_of $(( w[3] + 1 - w[4] )); to=$REPLY
-        nv_hms $(( (w[3] - w[2] + 1 - w[4]) * TICK ))
+        outage_end ${w[3]} ${w[4]}; to=$REPLY
+        outage_length ${w[2]} ${w[3]} ${w[4]}
         printf '<rect class="outage" x="%.1f" y="%d" width="%.1f" height="%d"><title>Outage %s to %s (%s)</title></rect>\n' \
             $x1 $T $(( x2 - x1 )) $PH $from $to $REPLY
     done
@@ -512,6 +576,7 @@ ms_cell() {  # µs [text when there is no value]
 }
 
 report_summary() {
+    STOP_AT=$EPOCHREALTIME
     close_open_outages
     compute_stats
     cluster_outages
@@ -523,9 +588,13 @@ report_summary() {
     if (( $#CL_FIRST == 0 )); then
         VERDICT=none
     else
-        VERDICT=${${(k)total}[1]}
+        # The side that failed longest; sides that failed equally long leave it open.
         local k
-        for k in ${(k)total}; do (( total[$k] > total[$VERDICT] )) && VERDICT=$k; done
+        local -i most=0
+        for k in ${(k)total}; do (( total[$k] > most )) && most=${total[$k]}; done
+        local -a longest=()
+        for k in ${(ok)total}; do (( total[$k] == most )) && longest+=($k); done
+        if (( $#longest == 1 )); then VERDICT=${longest[1]}; else VERDICT=inconclusive; TIED=1; fi
     fi
     verdict_words $VERDICT
     if [[ $VERDICT == none ]]; then
@@ -544,6 +613,8 @@ report_body() {
     print -rn -- "<p class=\"verdict\" data-verdict=\"$VERDICT\"><strong>Verdict: "; nv_t $REPLY; print -r -- "</strong></p>"
     if [[ $VERDICT == none ]]; then
         print -rn -- '<p>'; nv_t "Every target that was probed answered without a sustained outage (an outage opens after $OPEN_AFTER lost probes in a row and closes after $CLOSE_AFTER replies in a row)."; print -r -- '</p>'
+    elif (( TIED )); then
+        print -rn -- '<p>'; nv_t "The outages point to different sides for equally long: the cause cannot be placed. Each outage is judged on its own below."; print -r -- '</p>'
     elif (( $#CL_FIRST > 1 )); then
         print -rn -- '<p>'; nv_t "The verdict is the side that failed for the longest time; each outage is judged on its own below."; print -r -- '</p>'
     else
@@ -552,8 +623,8 @@ report_body() {
     local plan
     if (( INDEFINITE )); then plan="until stopped"; else nv_hms $RUN_SECONDS; plan="for $REPLY"; fi
     print -rn -- '<p class="meta">'; nv_t "Probed every $TICK s $plan: $TICKS_RUN rounds."
-    if (( SKIPPED == 1 )); then nv_t " 1 round was skipped because the computer was asleep or too busy; it counts neither way."
-    elif (( SKIPPED > 1 )); then nv_t " $SKIPPED rounds were skipped because the computer was asleep or too busy; they count neither way."; fi
+    skipped_text
+    [[ -n $REPLY ]] && nv_t " $REPLY"
     print -r -- '</p>'
 
     print -r -- '<h2>Targets</h2><table class="stats"><tr><th>Target</th><th>Sent</th><th>Lost</th><th>Loss</th><th>Min</th><th>Median</th><th>95th pct.</th><th>Max</th><th>Jitter</th></tr>'
@@ -589,12 +660,12 @@ report_body() {
             local -a names=()
             local d=
             for d in ${=CL_DOWN[i]}; do names+=(${T_NAME[$d]}); done
-            nv_hms $(( (CL_LAST[i] - CL_FIRST[i] + 1 - CL_ONGOING[i]) * TICK ))
+            outage_length ${CL_FIRST[i]} ${CL_LAST[i]} ${CL_ONGOING[i]}
             local len=$REPLY
-            (( CL_ONGOING[i] )) && len+=" (still ongoing at the end)"
+            (( CL_ONGOING[i] )) && len+=" (still ongoing at the ${${NV_STOPPED:#0}:+stop}${${(M)NV_STOPPED:#0}:+end})"
             clock_of ${CL_FIRST[i]}
             print -rn -- "<tr data-verdict=\"${CL_VERDICT[i]}\"><td>$REPLY</td><td>"
-            clock_of $(( CL_LAST[i] + 1 - CL_ONGOING[i] ))
+            outage_end ${CL_LAST[i]} ${CL_ONGOING[i]}
             print -rn -- "$REPLY</td><td>"
             nv_t $len; print -rn -- '</td><td>'; nv_t ${(j:, :)names}; print -rn -- '</td><td>'
             verdict_words ${CL_VERDICT[i]}
@@ -641,7 +712,7 @@ main() {
     if nv_is_host $NORVANE_FRONTEND_HOST && nv_is_port $NORVANE_FRONTEND_PORT; then
         add_target front front "Norvane front end $NORVANE_FRONTEND_HOST" "front end" $front_method "" $NORVANE_FRONTEND_PORT
         T_ACTIVE[front]=1
-        if nv_resolve $NORVANE_FRONTEND_HOST 3; then
+        if nv_resolve $NORVANE_FRONTEND_HOST; then
             FRONT_ADDR=${NV_ADDRS[1]} FRONT_RESOLVED_AT=0 T_ADDR[front]=$FRONT_ADDR
         fi
     else
@@ -672,7 +743,7 @@ main() {
     done
 
     T0=$EPOCHREALTIME
-    local -i k=0 j=0 behind=0
+    local -i k=0 j=0 behind=0 missed=0
     local -F due=0 now=0
     while (( INDEFINITE || k <= TOTAL_TICKS )); do
         due=$(( T0 + k * TICK )) now=$EPOCHREALTIME
@@ -681,12 +752,17 @@ main() {
         elif (( now > due + TICK )); then
             # Asleep or stalled: the missed rounds stay empty and the schedule resumes on its grid.
             behind=$(( int((now - T0) / TICK) ))
-            (( ! INDEFINITE && behind > TOTAL_TICKS )) && break
-            (( SKIPPED += behind - k ))
+            (( ! INDEFINITE && behind > TOTAL_TICKS + 1 )) && behind=$(( TOTAL_TICKS + 1 ))
+            skip_cause $(( now - due ))
+            missed=$(( behind - k ))
+            (( SKIPPED += missed ))
+            SKIPS+=("$missed $REPLY")
+            event "Skipped $missed round${${missed:#1}:+s}: $REPLY."
             k=$behind
             continue
         fi
         run_tick $k
+        (( SUMMARY_ROUNDS++ ))
         (( k % SUMMARY_EVERY == 0 )) && summary_line
         (( k++ ))
     done

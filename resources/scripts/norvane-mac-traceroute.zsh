@@ -11,14 +11,20 @@ nv_init NorvaneTraceRoute_ "Norvane Trace Route"
 (( $# )) && nv_progress "Ignoring arguments: this trace takes none."
 NV_DEADLINE=$(( NV_STARTED + NORVANE_TRACE_BUDGET ))
 
-typeset -ri PROBES=3 WAIT=2 SILENT_STOP=6 PATH_BOUND=75
+# Probes per hop go out in rounds of one probe per hop, a second or more apart: routers limit
+# their replies to about one a second after a short burst, so probes sent together read as loss.
+# Ten per hop (as mtr's report mode sends) tell random loss from chance.
+typeset -ri ROUNDS=10 WAIT=2 SILENT_STOP=6 PATH_BOUND=75 LOOP_STOP=3
+typeset -rF ROUND_GAP=1.0
 typeset -ri JUMP_US=25000         # a latency rise worth naming
+typeset -rF SURE=0.9              # how sure the counts must make a place before it is named
 
 # Paths: P_IDS in order; per path P_NAME P_ADDR P_PORT P_STATE (pending|skipped|traced) P_WHY,
 # P_REACHED, P_ERROR, P_STOPPED, P_NHOPS; per hop H_ADDRS[p.n] H_RTTS[p.n] H_SENT[p.n] H_LOST[p.n]
 # H_FLAGS[p.n]; reverse names in RNAME[address].
 typeset -a P_IDS=()
 typeset -A P_NAME P_ADDR P_PORT P_STATE P_WHY P_REACHED P_ERROR P_STOPPED P_NHOPS P_TCP P_NOTE
+typeset -A P_ROUNDS P_LOOP P_DONE P_SHORT P_SILENT
 typeset -A H_ADDRS H_RTTS H_SENT H_LOST H_FLAGS RNAME
 typeset -A FINDINGS              # p -> findings joined by \x1e, each "rule\x1fclass\x1ftext"
 
@@ -45,7 +51,8 @@ parse_traceroute_line() {
     local p=$1 line=$2
     local -a tok=(${=line})
     [[ ${tok[1]} == <1-> ]] || {
-        [[ $line == traceroute* || -z ${line//[[:space:]]/} ]] || P_ERROR[$p]+=${P_ERROR[$p]:+; }$line
+        [[ $line == traceroute* || -z ${line//[[:space:]]/} || ${P_ERROR[$p]} == *$line* ]] ||
+            P_ERROR[$p]+=${P_ERROR[$p]:+; }$line
         return 1
     }
     local -i n=${tok[1]} i
@@ -63,7 +70,12 @@ parse_traceroute_line() {
         elif [[ $t == \(*\) ]]; then :   # a name in parentheses when -n was not honoured
         fi
     done
-    H_ADDRS[$key]=${(j: :)addrs} H_RTTS[$key]=${(j: :)rtts} H_SENT[$key]=$sent H_LOST[$key]=$lost H_FLAGS[$key]=$flags
+    # Rounds add up.
+    local a
+    for a in $addrs; do [[ " ${H_ADDRS[$key]} " == *" $a "* ]] || H_ADDRS[$key]+=${H_ADDRS[$key]:+ }$a; done
+    (( $#rtts )) && H_RTTS[$key]+=${H_RTTS[$key]:+ }${(j: :)rtts}
+    (( H_SENT[$key] += sent, H_LOST[$key] += lost ))
+    [[ -n $flags && " ${H_FLAGS[$key]} " != *" $flags "* ]] && H_FLAGS[$key]+=${H_FLAGS[$key]:+ }$flags
     (( n > P_NHOPS[$p] )) && P_NHOPS[$p]=$n
     REPLY=$n
 }
@@ -119,25 +131,87 @@ trace_path() {
         return
     fi
     P_STATE[$p]=traced
+    local -F path_end=$(( EPOCHREALTIME + bound ))
     local -a cmd
     if [[ $TOOL == traceroute ]]; then
-        cmd=(traceroute -n -q $PROBES -w $WAIT -m $NORVANE_TRACE_MAX_HOPS)
+        cmd=(traceroute -n -q 1 -w $WAIT)
         if nv_is_ipv6 $addr; then
             if [[ $NV_OS == macos ]]; then cmd[1]=traceroute6; else cmd+=(-6); fi
         fi
-        cmd+=($addr)
     else
-        cmd=(tracepath -n -m $NORVANE_TRACE_MAX_HOPS $addr)
+        cmd=(tracepath -n)
     fi
-    nv_progress "$label: starting (${cmd[1]}, up to $NORVANE_TRACE_MAX_HOPS hops)"
-    local out
+    nv_progress "$label: starting (${cmd[1]}, up to $NORVANE_TRACE_MAX_HOPS hops${${TOOL:#tracepath}:+, $ROUNDS probes per hop})"
+    trace_round $p 1 $NORVANE_TRACE_MAX_HOPS $path_end $cmd
+    local -i r=1 ran=1 n
+    local -F took=$TRACE_ROUND_S started
+    # Later rounds go as far as the first one found anything, one silent hop beyond.
+    # A run of silent hops ends the first round only: the hops before them are probed again.
+    if [[ $TOOL == traceroute && ( -z ${P_STOPPED[$p]} || -n ${P_SILENT[$p]} ) && -z ${P_LOOP[$p]} ]]; then
+        local -i upto=${P_NHOPS[$p]} last=0 i
+        for (( i = upto; i >= 1; i-- )); do [[ -n ${H_ADDRS[$p.$i]} ]] && { last=$i; break }; done
+        n=${P_NHOPS[$p]}
+        [[ " ${H_ADDRS[$p.$n]} " == *" $addr "* ]] || upto=$(( last + 1 ))
+        (( upto > NORVANE_TRACE_MAX_HOPS )) && upto=$NORVANE_TRACE_MAX_HOPS
+        (( upto < 1 )) && upto=1
+        started=$TRACE_ROUND_T0
+        for (( r = 2; r <= ROUNDS; r++ )); do
+            local -F gap=$(( started + ROUND_GAP - EPOCHREALTIME ))
+            (( gap > 0.01 )) && zselect -t $(( int(ceil(gap * 100)) ))
+            if (( path_end - EPOCHREALTIME < took + 1 )); then
+                P_SHORT[$p]="only $(( r - 1 )) of $ROUNDS rounds fitted in the time left"
+                break
+            fi
+            trace_round $p $r $upto $path_end $cmd
+            took=$TRACE_ROUND_S started=$TRACE_ROUND_T0 ran=$r
+            (( TRACE_ROUND_RC == 124 )) && { P_SHORT[$p]="round $r was cut off at the time bound"; break }
+            (( r % 5 == 0 )) && nv_progress "  $r of $ROUNDS rounds done"
+        done
+    fi
+    P_ROUNDS[$p]=$ran
+    merge_beyond_destination $p
+    n=${P_NHOPS[$p]}
+    (( n > 0 )) && [[ " ${H_ADDRS[$p.$n]} " == *" $addr "* ]] && P_REACHED[$p]=1
+
+    reverse_names $p
+    if (( ! P_REACHED[$p] )); then
+        nv_tcp_check $addr ${P_PORT[$p]} 4
+        P_TCP[$p]="$NV_TCP ${NV_TCP_US:-0} $NV_TCP_WHY"
+    fi
+    analyse $p
+    P_DONE[$p]=1
+    local -a found=("${(@ps:\x1e:)FINDINGS[$p]}")
+    local -a first=("${(@ps:\x1f:)found[1]}")
+    local how="destination not reached"
+    (( P_REACHED[$p] )) && how="reached in $n hop${${n:#1}:+s}"
+    nv_progress "$label: $how; ${first[3]}"
+}
+
+# One run of the trace tool over path p: round ROUND, up to MAXHOPS hops, ending by PATHEND.
+# The first round shows each hop and stops early at a run of silent hops or a loop.
+# TRACE_ROUND_RC / TRACE_ROUND_S / TRACE_ROUND_T0: how it ended, how long it took, its start.
+typeset -gi TRACE_ROUND_RC=0
+typeset -gF TRACE_ROUND_S=0 TRACE_ROUND_T0=0
+trace_round() {
+    local p=$1 out line
+    local -i round=$2 maxhops=$3
+    local -F pathend=$4
+    shift 4
+    local -a cmd=("$@")
+    cmd+=(-m $maxhops ${P_ADDR[$p]})
     nv_tmpname trace; out=$REPLY
     : >| $out
-    nv_start $bound $out $cmd || { P_STATE[$p]=skipped P_WHY[$p]="time budget used up"; return }
+    TRACE_ROUND_T0=$EPOCHREALTIME
+    local -F bound=$(( pathend - EPOCHREALTIME ))
+    if ! nv_start $bound $out $cmd; then
+        TRACE_ROUND_RC=125 TRACE_ROUND_S=0
+        (( round == 1 )) && P_STOPPED[$p]="not started: time budget used up"
+        return
+    fi
     local pid=$REPLY
-    local -i done_lines=0 silent=0 last_hop=0 finished=0
+    local -i done_lines=0 silent=0 last_hop=0 finished=0 n repeats=0
     local -a lines
-    local line
+    local -A seen_at
     while (( ! finished )); do
         kill -0 $pid 2>/dev/null || finished=1
         (( finished )) || zselect -t 25
@@ -152,39 +226,61 @@ trace_path() {
             line=${lines[done_lines]}
             if [[ $TOOL == traceroute ]]; then parse_traceroute_line $p $line || continue
             else parse_tracepath_line $p $line || continue; fi
-            local -i n=$REPLY
+            n=$REPLY
             [[ $TOOL == tracepath ]] && (( n == last_hop )) && continue
             last_hop=$n
+            (( round == 1 )) || continue
             hop_text $p $n
             nv_progress "  hop $n: $REPLY"
             if [[ -z ${H_ADDRS[$p.$n]} ]]; then (( silent++ )); else silent=0; fi
+            # An address that answers again further on, past a different one: a loop.
+            local a
+            for a in ${=H_ADDRS[$p.$n]}; do
+                if [[ -n ${seen_at[$a]} ]] && (( n - seen_at[$a] >= 2 )); then
+                    (( repeats++ ))
+                    [[ -z ${P_LOOP[$p]} ]] && P_LOOP[$p]="${seen_at[$a]} $n $a"
+                elif [[ -z ${seen_at[$a]} ]]; then
+                    seen_at[$a]=$n
+                fi
+            done
             if (( silent >= SILENT_STOP )); then
                 kill -TERM $pid 2>/dev/null
-                P_STOPPED[$p]="stopped after $SILENT_STOP hops in a row gave no reply"
+                P_STOPPED[$p]="stopped after $SILENT_STOP hops in a row gave no reply" P_SILENT[$p]=1
                 nv_progress "  $SILENT_STOP hops in a row gave no reply; stopping this trace."
+                finished=1
+                break
+            fi
+            if (( repeats >= LOOP_STOP )); then
+                kill -TERM $pid 2>/dev/null
+                nv_progress "  the path goes round in a loop; stopping this trace."
                 finished=1
                 break
             fi
         done
     done
     nv_wait $pid
-    (( NV_RC == 124 )) && P_STOPPED[$p]="cut off after ${bound%.*} s"
+    TRACE_ROUND_RC=$NV_RC
+    TRACE_ROUND_S=$(( EPOCHREALTIME - TRACE_ROUND_T0 ))
+    (( round == 1 && NV_RC == 124 )) && P_STOPPED[$p]="cut off after ${bound%.*} s"
     (( NV_RC == 127 )) && P_ERROR[$p]="${cmd[1]} could not be started"
     zf_rm -f $out
-    local -i n=${P_NHOPS[$p]}
-    (( n > 0 )) && [[ " ${H_ADDRS[$p.$n]} " == *" $addr "* ]] && P_REACHED[$p]=1
+}
 
-    reverse_names $p
-    if (( ! P_REACHED[$p] )); then
-        nv_tcp_check $addr ${P_PORT[$p]} 4
-        P_TCP[$p]="$NV_TCP ${NV_TCP_US:-0} $NV_TCP_WHY"
-    fi
-    analyse $p
-    local -a found=("${(@ps:\x1e:)FINDINGS[$p]}")
-    local -a first=("${(@ps:\x1f:)found[1]}")
-    local how="destination not reached"
-    (( P_REACHED[$p] )) && how="reached in $n hop${${n:#1}:+s}"
-    nv_progress "$label: $how; ${first[3]}"
+# When a round lost its probe to the destination's hop, the next hop's probe reached the
+# destination instead: those are probes of the destination too, so they count there.
+merge_beyond_destination() {
+    local p=$1 addr=${P_ADDR[$1]}
+    local -i n=${P_NHOPS[$1]} d=0 i
+    for (( i = 1; i <= n; i++ )); do
+        [[ " ${H_ADDRS[$p.$i]} " == *" $addr "* ]] && { d=$i; break }
+    done
+    (( d && d < n )) || return
+    for (( i = d + 1; i <= n; i++ )); do
+        (( H_SENT[$p.$d] += ${H_SENT[$p.$i]:-0}, H_LOST[$p.$d] += ${H_LOST[$p.$i]:-0} ))
+        [[ -n ${H_RTTS[$p.$i]} ]] && H_RTTS[$p.$d]+=${H_RTTS[$p.$d]:+ }${H_RTTS[$p.$i]}
+        unset "H_ADDRS[$p.$i]" "H_RTTS[$p.$i]" "H_SENT[$p.$i]" "H_LOST[$p.$i]" "H_FLAGS[$p.$i]"
+    done
+    P_NHOPS[$p]=$d
 }
 
 # Reverse names of a path's hops, looked up side by side under one short bound.
@@ -218,6 +314,65 @@ reverse_one() { nv_reverse_name $1; print -rn -- $REPLY }
 # ---------------------------------------------------------------------------------------------
 # What a path says.
 
+# Where loss that reaches the destination starts, from the counts of the hops that answered:
+# for each hop, how well "little loss before it (routers limiting their replies, about 5 % on
+# average: a Beta(1, 19) rate), one rate of any size from it on (uniform)" explains the counts.
+# Each hop is equally likely beforehand. With 10 probes per hop and 40 % loss from hop 2 this
+# names hop 2 in about 7 runs of 10 and a wrong hop in about 1 of 80; otherwise it gives the
+# stretch.
+# reply = (most likely hop, its probability, first hop, last hop of the smallest stretch that
+# holds at least SURE of the probability).
+loss_start() {
+    local p=$1
+    local -i n=$2 i j m
+    local -a hop=() lost=() sent=()
+    for (( i = 1; i <= n; i++ )); do
+        [[ -n ${H_ADDRS[$p.$i]} ]] && (( ${H_SENT[$p.$i]:-0} > 0 )) || continue
+        hop+=($i) lost+=(${H_LOST[$p.$i]}) sent+=(${H_SENT[$p.$i]})
+    done
+    m=$#hop
+    local -a logl=()
+    local -F best=-1e300
+    for (( j = 1; j <= m; j++ )); do
+        local -i kb=0 nb=0 ka=0 na=0
+        for (( i = 1; i < j; i++ )); do (( kb += lost[i], nb += sent[i] )); done
+        for (( i = j; i <= m; i++ )); do (( ka += lost[i], na += sent[i] )); done
+        local -F l=$(( lgamma(kb + 1.0) + lgamma(nb - kb + 19.0) - lgamma(nb + 20.0) + log(19.0) +
+                       lgamma(ka + 1.0) + lgamma(na - ka + 1.0) - lgamma(na + 2.0) ))
+        logl+=($l)
+        (( l > best )) && best=$l
+    done
+    local -F total=0
+    local -a post=()
+    for (( j = 1; j <= m; j++ )); do (( total += exp(logl[j] - best) )); done
+    local -i top=1
+    for (( j = 1; j <= m; j++ )); do
+        post+=($(( exp(logl[j] - best) / total )))
+        (( post[j] > post[top] )) && top=$j
+    done
+    # The smallest set of hops, most likely first, that holds SURE; its first and last hop.
+    local -a order=()
+    for (( j = 1; j <= m; j++ )); do order+=("$(( int((1 - post[j]) * 1e9) )) $j"); done
+    order=(${(on)order})
+    local -F acc=0
+    local -i lo=$m hi=1 k
+    local e
+    for e in $order; do
+        k=${e#* }
+        (( k < lo )) && lo=$k
+        (( k > hi )) && hi=$k
+        (( acc += post[k] ))
+        (( acc >= SURE )) && break
+    done
+    reply=(${hop[top]} ${post[top]} ${hop[lo]} ${hop[hi]})
+}
+
+sure_text() {  # probability -> REPLY, "about 93%"
+    local -F q=$1
+    if (( q >= 0.995 )); then REPLY="more than 99%"
+    else REPLY="about $(( int(q * 100) ))%"; fi
+}
+
 median_of() {  # µs values -> REPLY (empty for none)
     local -a v=(${(on)@})
     REPLY=
@@ -241,7 +396,10 @@ analyse() {
     local -i last_answer=0
     for (( i = n; i >= 1; i-- )); do [[ -n ${H_ADDRS[$p.$i]} ]] && { last_answer=$i; break }; done
 
-    if (( ! reached )); then
+    if (( ! reached )) && [[ -n ${P_LOOP[$p]} ]]; then
+        local -a lp=(${=P_LOOP[$p]})
+        finding $p routing-loop fail "The path goes round in a loop: ${lp[3]} answers at hop ${lp[1]} and again at hop ${lp[2]}, so traffic to $addr circles between the same routers until it expires and never arrives. Routers from hop ${lp[1]} on send it back and forth: a routing fault in the network, not on this computer."
+    elif (( ! reached )); then
         local -a tcp=(${=P_TCP[$p]})
         local st=${tcp[1]} why=${tcp[3,-1]}
         local where="after hop $last_answer (${H_ADDRS[$p.$last_answer]%% *})"
@@ -262,23 +420,37 @@ analyse() {
     fi
 
     # Loss that starts at a hop and lasts to the end marks the link into that hop; loss at a
-    # single middle hop is that router limiting its replies.
+    # single middle hop is that router limiting its replies. Where loss starts is named only
+    # when the counts make one hop clearly the most likely; otherwise the stretch is given.
     local -i end=$(( reached ? n : last_answer ))
-    # Hops that never answer say nothing either way, so the run of loss passes over them.
     local -i from=0
-    if (( reached && loss[$n] > 0 )); then
-        for (( i = n; i >= 1; i-- )); do
-            [[ -z ${H_ADDRS[$p.$i]} ]] && continue
-            (( loss[$i] > 0 )) || break
-            from=$i
-        done
-        local -i before=0
-        for (( i = from - 1; i >= 1; i-- )); do [[ -n ${H_ADDRS[$p.$i]} ]] && { before=$i; break }; done
-        hop_name $from
-        local into="the link into $REPLY"
-        if (( before )); then hop_name $before; into+=", from $REPLY"
-        elif (( from == 1 )); then into="the link from this computer to the first hop (the local network)"; fi
-        finding $p loss-from-hop fail "Loss starts at hop $from and lasts to the destination (${loss[$n]}% there): $into is losing packets."
+    local -i rounds=${P_ROUNDS[$p]:-1}
+    if (( reached && ${H_LOST[$p.$n]:-0} > 0 )); then
+        local -i dlost=${H_LOST[$p.$n]} dsent=${H_SENT[$p.$n]}
+        if (( dlost < 2 )); then
+            finding $p loss-minor info "$dlost of $dsent probes to the destination went unanswered: too few to be a fault or to say where."
+        else
+            loss_start $p $n
+            local -a ls=($reply)
+            local -i at=${ls[1]} lo=${ls[3]} hi=${ls[4]}
+            local sure
+            sure_text ${ls[2]}; sure=$REPLY
+            if (( lo == hi )); then
+                from=$at
+                local -i before=0
+                for (( i = from - 1; i >= 1; i-- )); do [[ -n ${H_ADDRS[$p.$i]} ]] && { before=$i; break }; done
+                hop_name $from
+                local into="the link into $REPLY"
+                if (( before )); then hop_name $before; into+=", from $REPLY"
+                elif (( from == 1 )); then into="the link from this computer to the first hop (the local network)"; fi
+                finding $p loss-from-hop fail "Loss starts at hop $from and lasts to the destination (${loss[$n]}% there): $into is losing packets. From $rounds probe${${rounds:#1}:+s} per hop this is $sure certain."
+            else
+                from=$lo
+                local range="from hop $lo to hop $hi"
+                (( hi == n )) && range="from hop $lo to the destination"
+                finding $p loss-unlocated fail "Loss of ${loss[$n]}% reaches the destination, but $rounds probe${${rounds:#1}:+s} per hop cannot tell where it starts: anywhere $range (most likely hop $at, $sure)."
+            fi
+        fi
     fi
     local -a limited=() silent=()
     for (( i = 1; i < end; i++ )); do
@@ -330,6 +502,7 @@ analyse() {
         finding $p reached ok "Reached $addr in $n hop${${n:#1}:+s} (${REPLY} at the destination)."
     fi
     [[ -n ${P_STOPPED[$p]} ]] && finding $p stopped-early info "The trace was ${P_STOPPED[$p]}."
+    [[ -n ${P_SHORT[$p]} ]] && finding $p few-rounds info "Fewer probes than planned: ${P_SHORT[$p]}; the counts are judged as they are."
 }
 
 # ---------------------------------------------------------------------------------------------
@@ -398,22 +571,32 @@ path_status() {  # p -> REPLY ok|warn|fail|notrun
 
 report_summary() {
     local p
-    local -a bad=() warn=() skipped=()
+    local -a bad=() warn=() skipped=() unfinished=() clean=()
     for p in $P_IDS; do
         [[ ${P_STATE[$p]} == pending ]] && { P_STATE[$p]=skipped; P_WHY[$p]="the run was stopped before this trace" }
-        [[ ${P_STATE[$p]} == traced && -z ${FINDINGS[$p]} ]] &&
+        if [[ ${P_STATE[$p]} == traced && -z ${P_DONE[$p]} ]]; then
             finding $p stopped-early info "The run was stopped during this trace; the hops it had reached are shown."
+            unfinished+=(${P_NAME[$p]})
+            continue
+        fi
         path_status $p
         case $REPLY in
             fail) bad+=(${P_NAME[$p]}) ;;
             warn) warn+=(${P_NAME[$p]}) ;;
             notrun) skipped+=(${P_NAME[$p]}) ;;
+            *) clean+=(${P_NAME[$p]}) ;;
         esac
     done
     if (( $#bad )); then NV_SUMMARY_CLASS=fail; NV_SUMMARY="Problem on the path to ${(j:, :)bad}."
     elif (( $#warn )); then NV_SUMMARY_CLASS=warn; NV_SUMMARY="Something to look at on the path to ${(j:, :)warn}."
+    elif (( NV_STOPPED || NV_INTERNAL_ERROR )); then
+        # A run cut short never says that nothing is wrong: what it did not trace is unknown.
+        NV_SUMMARY_CLASS=warn
+        if (( $#clean )); then NV_SUMMARY="Stopped early: no problem on the path to ${(j:, :)clean}; the rest was not traced to the end."
+        else NV_SUMMARY="Stopped early: no trace was finished, so nothing can be concluded."; fi
     elif (( $#skipped == $#P_IDS )); then NV_SUMMARY_CLASS=warn; NV_SUMMARY="Nothing could be traced."
     else NV_SUMMARY_CLASS=ok; NV_SUMMARY="No problem found on the traced paths."; fi
+    (( $#unfinished )) && NV_SUMMARY+=" Not finished: ${(j:, :)unfinished}."
     (( $#skipped )) && NV_SUMMARY+=" Not traced: ${(j:, :)skipped}."
     nv_progress "Summary: $NV_SUMMARY"
 }
@@ -421,7 +604,9 @@ report_summary() {
 report_body() {
     local p f i
     print -rn -- '<p class="meta">'
-    nv_t "Tool: ${TOOL:-none}, $PROBES probes per hop, $WAIT s wait, at most $NORVANE_TRACE_MAX_HOPS hops. Loss that starts at a hop and lasts to the destination marks the link into that hop; loss at one middle hop only is that router limiting its replies."
+    local per="$ROUNDS probes per hop in rounds at least ${ROUND_GAP%.*} s apart"
+    [[ $TOOL == tracepath ]] && per="the probes tracepath sends per hop"
+    nv_t "Tool: ${TOOL:-none}, $per, $WAIT s wait, at most $NORVANE_TRACE_MAX_HOPS hops. Loss that starts at a hop and lasts to the destination marks the link into that hop; loss at one middle hop only is that router limiting its replies. Where loss starts is named only when the counts make it at least $(( int(SURE * 100) ))% certain."
     print -r -- '</p>'
     for p in $P_IDS; do
         print -rn -- "<h2 id=\"path-$p\">"; nv_t ${P_NAME[$p]}

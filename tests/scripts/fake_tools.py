@@ -55,6 +55,9 @@ def ps(sc, args):
     for pid, name in processes(sc):
         if macos:
             comm = f"/Applications/{name}.app/Contents/MacOS/{name}"
+        elif "args=" in args:
+            # The whole command line, with arguments that are nobody's business.
+            comm = f"/opt/{name}/{name} --token=s3cret"
         else:
             comm = name[:15]
         print(f"{pid:>6} {comm}")
@@ -190,18 +193,52 @@ def sw_vers(sc, args):
     return 0
 
 
+def probes_of(line):
+    """(hop, [(address, rtt text, flags) or None per probe]) of a traceroute line with any
+    number of probes."""
+    tok = line.split()
+    hop, addr, probes = int(tok[0]), None, []
+    i = 1
+    while i < len(tok):
+        t = tok[i]
+        if t == "*":
+            probes.append(None)
+        elif i + 1 < len(tok) and tok[i + 1] == "ms":
+            probes.append([addr, t, ""])
+            i += 1
+        elif t.startswith("!") and probes and probes[-1]:
+            probes[-1][2] = " " + t
+        else:
+            addr = t
+        i += 1
+    return hop, probes
+
+
+def one_probe(line, n):
+    """Probe n (cycling) of a traceroute line, as the line `traceroute -q 1` prints."""
+    hop, probes = probes_of(line)
+    pr = probes[n % len(probes)] if probes else None
+    return f"{hop:2d}  *" if pr is None else f"{hop:2d}  {pr[0]}  {pr[1]} ms{pr[2]}"
+
+
 def traceroute(sc, args, header=True):
     dest = args[-1]
     traces = sc.get("traces", {})
     plan = traces.get(dest) or traces.get("default")
+    # Round after round of one probe per hop: each round shows the next probe of every hop.
+    single = "-q" in args and args[args.index("-q") + 1] == "1"
+    maxhops = int(args[args.index("-m") + 1]) if "-m" in args else 30
+    n = next_call("trace." + dest) if single else 0
     if header:
         print(f"traceroute to {dest} ({dest}), 30 hops max, 60 byte packets", flush=True)
     if plan is None:
-        print(f" 1  {dest}  0.500 ms  0.400 ms  0.450 ms", flush=True)
+        print(f" 1  {dest}  0.500 ms" + ("" if single else "  0.400 ms  0.450 ms"), flush=True)
         return 0
     for line in plan.get("lines", []):
+        if header and int(line.split()[0]) > maxhops:
+            break
         time.sleep(plan.get("delay", 0.01))
-        print(line, flush=True)
+        print(one_probe(line, n) if single else line, flush=True)
     if plan.get("hang"):
         time.sleep(plan["hang"])
     if plan.get("error"):

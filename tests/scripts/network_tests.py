@@ -1,0 +1,555 @@
+#!/usr/bin/env python3
+"""The diagnostic scripts with their real tools on a small network built for each case.
+
+Every case gets a topology of network namespaces of its own:
+
+    client 10.77.1.2 -- gw 10.77.1.1|10.77.2.1 -- r1 10.77.2.2|10.77.3.1 -- r2 10.77.3.2
+                                                                             |-- 10.77.4.1 -- front 10.77.4.10 (TLS :443)
+                                                                             |-- 10.77.5.1 -- dns 10.77.5.53, .54
+
+The links are veth pairs made inside the namespaces, so nothing touches the host's interfaces and
+no namespace has a route out; the addresses exist only there. The front end's certificate comes
+from a CA made at test time; dnsmasq answers for the names. Faults are nftables rules in the
+routers (loss, partitions, dropped SYNs, filtered probes, rate-limited time-exceeded replies).
+Namespaces carry a unique prefix and are removed on every exit path (finally, atexit and a signal
+handler); those of an earlier run that crashed are removed first.
+
+Run with `network_tests.py` (CTest: scripts.RealNetwork). Exits 77 when namespaces, nftables or
+dnsmasq are not available here.
+"""
+
+import atexit
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import script_tests as st  # noqa: E402
+
+NS_PREFIX = "nmtnet-"
+NETNS_ETC = "/etc/netns"
+FRONT = "10.77.4.10"
+DNS1, DNS2 = "10.77.5.53", "10.77.5.54"
+GW = "10.77.1.1"
+NAMES = {
+    "gw.lan.norvane.test": ["10.77.1.1", "10.77.2.1"],
+    "r1.isp.norvane.test": ["10.77.2.2", "10.77.3.1"],
+    "r2.isp.norvane.test": ["10.77.3.2", "10.77.4.1", "10.77.5.1"],
+    "front.norvane.test": [FRONT],
+}
+
+# role: [(interface, address/prefix)], routes
+LINKS = [
+    # (role a, interface a, address a, role b, interface b, address b)
+    ("client", "lan0", "10.77.1.2/24", "gw", "lan", "10.77.1.1/24"),
+    ("gw", "wan", "10.77.2.1/24", "r1", "south", "10.77.2.2/24"),
+    ("r1", "north", "10.77.3.1/24", "r2", "south", "10.77.3.2/24"),
+    ("r2", "svc", "10.77.4.1/24", "front", "eth0", "10.77.4.10/24"),
+    ("r2", "dnsl", "10.77.5.1/24", "dns", "eth0", "10.77.5.53/24"),
+]
+ROUTES = {
+    "client": ["default via 10.77.1.1"],
+    "gw": ["default via 10.77.2.2"],
+    "r1": ["10.77.1.0/24 via 10.77.2.1", "default via 10.77.3.2"],
+    "r2": ["default via 10.77.3.1"],
+    "front": ["default via 10.77.4.1"],
+    "dns": ["default via 10.77.5.1"],
+}
+ROUTERS = ("gw", "r1", "r2")
+ROLES = ("client", "gw", "r1", "r2", "front", "dns")
+
+
+def run(cmd, check=True, timeout=30, **kw):
+    return subprocess.run(cmd, check=check, timeout=timeout, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, **kw)
+
+
+def pid_alive(pid):
+    try:
+        os.kill(pid, 0)
+        return True
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        return True
+
+
+def delete_namespace(name):
+    """Ends whatever runs in the namespace, then removes it and its /etc/netns folder."""
+    p = run(["ip", "netns", "pids", name], check=False)
+    for pid in p.stdout.decode().split():
+        try:
+            os.kill(int(pid), signal.SIGKILL)
+        except (ProcessLookupError, ValueError):
+            pass
+    run(["ip", "netns", "del", name], check=False)
+    shutil.rmtree(os.path.join(NETNS_ETC, name), ignore_errors=True)
+
+
+def remove_stale():
+    """Namespaces left by an earlier run of these tests that died (its process is gone)."""
+    p = run(["ip", "netns", "list"], check=False)
+    for line in p.stdout.decode().splitlines():
+        name = line.split()[0] if line.split() else ""
+        if not name.startswith(NS_PREFIX):
+            continue
+        owner = name[len(NS_PREFIX):].split("-")[0]
+        if owner.isdigit() and not pid_alive(int(owner)):
+            delete_namespace(name)
+    if os.path.isdir(NETNS_ETC):
+        for name in os.listdir(NETNS_ETC):
+            owner = name[len(NS_PREFIX):].split("-")[0]
+            if name.startswith(NS_PREFIX) and owner.isdigit() and not pid_alive(int(owner)):
+                shutil.rmtree(os.path.join(NETNS_ETC, name), ignore_errors=True)
+
+
+_live = set()
+_live_lock = threading.Lock()
+_temp_dirs = []
+_closing = threading.Event()
+
+
+def own_namespaces():
+    p = run(["ip", "netns", "list"], check=False)
+    mine = f"{NS_PREFIX}{os.getpid()}-"
+    return [line.split()[0] for line in p.stdout.decode().splitlines() if line.startswith(mine)]
+
+
+def teardown_all():
+    with _live_lock:
+        topologies = list(_live)
+    for t in topologies:
+        t.close()
+    # Whatever a topology still being built had made by then.
+    for name in own_namespaces():
+        delete_namespace(name)
+
+
+def _on_signal(signum, frame):
+    # No new topology from here on; what exists goes, then the run ends at once (the cases'
+    # threads with it).
+    _closing.set()
+    teardown_all()
+    for d in _temp_dirs:
+        shutil.rmtree(d, ignore_errors=True)
+    os._exit(128 + signum)
+
+
+class Topology:
+    _seq = 0
+
+    def __init__(self, ca):
+        Topology._seq += 1
+        self.tag = f"{NS_PREFIX}{os.getpid()}-{Topology._seq}"
+        self.procs = []
+        self.closed = False
+        with _live_lock:
+            _live.add(self)
+        try:
+            self._build(ca)
+        except BaseException:
+            self.close()
+            raise
+
+    def ns(self, role):
+        return f"{self.tag}-{role}"
+
+    def ip(self, role, *args):
+        return run(["ip", "-n", self.ns(role), *args])
+
+    def exec(self, role, *cmd, check=True):
+        return run(["ip", "netns", "exec", self.ns(role), *cmd], check=check)
+
+    def _build(self, ca):
+        for role in ROLES:
+            if _closing.is_set():
+                raise RuntimeError("stopping")
+            run(["ip", "netns", "add", self.ns(role)])
+            self.ip(role, "link", "set", "lo", "up")
+        for a, ia, aa, b, ib, ab in LINKS:
+            self.ip(a, "link", "add", ia, "type", "veth", "peer", "name", ib, "netns", self.ns(b))
+            self.ip(a, "addr", "add", aa, "dev", ia)
+            self.ip(b, "addr", "add", ab, "dev", ib)
+            self.ip(a, "link", "set", ia, "up")
+            self.ip(b, "link", "set", ib, "up")
+        self.ip("dns", "addr", "add", DNS2 + "/24", "dev", "eth0")
+        for role, routes in ROUTES.items():
+            for r in routes:
+                self.ip(role, "route", "add", *r.split())
+        for role in ROUTERS:
+            self.exec(role, "sysctl", "-q", "-w", "net.ipv4.ip_forward=1")
+            # Only the faults below limit replies; the kernel's own limit would turn ten probes
+            # a second into loss.
+            self.exec(role, "sysctl", "-q", "-w", "net.ipv4.icmp_ratelimit=0")
+            self.nft(role, "add table inet nmt")
+            self.nft(role, "add chain inet nmt transit { type filter hook forward priority 0 ; }")
+            self.nft(role, "add chain inet nmt own { type filter hook output priority 0 ; }")
+        # The client resolves through the test's DNS server only.
+        etc = os.path.join(NETNS_ETC, self.ns("client"))
+        os.makedirs(etc, exist_ok=True)
+        with open(os.path.join(etc, "resolv.conf"), "w") as f:
+            f.write(f"nameserver {DNS1}\n")
+        with open(os.path.join(etc, "hosts"), "w") as f:
+            f.write("127.0.0.1 localhost\n")
+        records = [f"--host-record={name},{addr}" for name, addrs in NAMES.items() for addr in addrs]
+        self.start("dns", ["dnsmasq", "--keep-in-foreground", "--no-resolv", "--no-hosts", "--bind-interfaces",
+                           f"--listen-address={DNS1}", "--conf-file=/dev/null", "--pid-file=", "--user=root",
+                           *records])
+        self.start("front", ["openssl", "s_server", "-accept", f"{FRONT}:443", "-cert", ca.cert("front"),
+                             "-key", ca.key("front"), "-quiet"])
+        # Both servers answer before a case starts (bounded).
+        for _ in range(100):
+            ok_tls = self.exec("client", "zsh", "-c", f"zmodload zsh/net/tcp; ztcp {FRONT} 443",
+                               check=False).returncode == 0
+            ok_dns = self.exec("client", "getent", "hosts", "front.norvane.test", check=False).returncode == 0
+            if ok_tls and ok_dns:
+                return
+            time.sleep(0.1)
+        raise RuntimeError("the topology's servers did not come up")
+
+    def start(self, role, cmd):
+        p = subprocess.Popen(["ip", "netns", "exec", self.ns(role), *cmd], stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.procs.append(p)
+        return p
+
+    def nft(self, role, rule):
+        run(["ip", "netns", "exec", self.ns(role), "nft", *rule.split()])
+
+    def fault(self, role, chain, rule):
+        self.nft(role, f"add rule inet nmt {chain} {rule}")
+
+    def clear(self, role):
+        self.nft(role, "flush chain inet nmt transit")
+        self.nft(role, "flush chain inet nmt own")
+
+    def close(self):
+        if self.closed:
+            return
+        self.closed = True
+        for p in self.procs:
+            p.terminate()
+        for p in self.procs:
+            try:
+                p.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+        for role in ROLES:
+            delete_namespace(self.ns(role))
+        with _live_lock:
+            _live.discard(self)
+
+
+class TestCa:
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="nmt-net-ca-")
+        _temp_dirs.append(self.dir)
+        self.openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
+                     "-days", "30", "-subj", "/CN=Norvane Test Root", "-addext", "basicConstraints=critical,CA:TRUE",
+                     "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+        self.openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", "front.key", "-out", "front.csr",
+                     "-subj", "/CN=front.norvane.test")
+        with open(os.path.join(self.dir, "front.ext"), "w") as f:
+            f.write("subjectAltName=DNS:front.norvane.test\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n")
+        self.openssl("x509", "-req", "-in", "front.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+                     "-out", "front.pem", "-days", "200", "-extfile", "front.ext")
+
+    def openssl(self, *args):
+        run(["openssl", *args], cwd=self.dir)
+
+    def cert(self, name):
+        return os.path.join(self.dir, f"{name}.pem")
+
+    def key(self, name):
+        return os.path.join(self.dir, f"{name}.key")
+
+    @property
+    def root(self):
+        return os.path.join(self.dir, "ca.pem")
+
+    def close(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def unavailable():
+    """None when this machine can build the topology, else why not."""
+    for tool in ("ip", "nft", "dnsmasq", "openssl", "traceroute", "ping", "getent", "ss", "ps"):
+        if not shutil.which(tool) and not os.path.exists(f"/usr/sbin/{tool}"):
+            return f"{tool} is not installed"
+    probe = f"{NS_PREFIX}{os.getpid()}-probe"
+    try:
+        p = run(["ip", "netns", "add", probe], check=False)
+        if p.returncode != 0:
+            return f"network namespaces are not permitted here: {p.stdout.decode().strip()}"
+        p = run(["ip", "netns", "exec", probe, "nft", "add", "table", "inet", "x"], check=False)
+        if p.returncode != 0:
+            return f"nftables does not work in a namespace here: {p.stdout.decode().strip()}"
+    finally:
+        delete_namespace(probe)
+    return None
+
+
+class Case:
+    """One script run in the client namespace of a fresh topology."""
+
+    def __init__(self, test, ca):
+        self.sb = st.Sandbox("real", real=[])
+        _temp_dirs.append(self.sb.dir)
+        test.addCleanup(self.sb.close)
+        self.topo = Topology(ca)
+        test.addCleanup(self.topo.close)
+        self.env = self.sb.env({
+            "NORVANE_FRONTEND_HOST": "front.norvane.test",
+            "NORVANE_FRONTEND_PORT": "443",
+            "NORVANE_ENDPOINTS": "",
+            "NORVANE_DNS_RESOLVERS": f"{DNS1} {DNS2}",
+            "NORVANE_CA_FILE": ca.root,
+        }, os.environ.get("PATH", "") + ":/usr/sbin:/sbin:/usr/bin:/bin")
+        self.env.pop("FAKE_SCENARIO")
+
+    def start(self, script, args=(), extra=None):
+        env = dict(self.env, **(extra or {}))
+        self.t0 = time.monotonic()
+        return subprocess.Popen(["ip", "netns", "exec", self.topo.ns("client"), st.ZSH, script, *args],
+                                cwd=self.sb.home, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+
+    def finish(self, p, deadline):
+        try:
+            out = p.communicate(timeout=deadline)[0]
+        except subprocess.TimeoutExpired:
+            p.kill()
+            out = p.communicate()[0]
+        return st.Result(p.returncode, out.decode("utf-8", "replace"), time.monotonic() - self.t0, self.sb.home)
+
+    def run(self, script, args=(), extra=None, deadline=900):
+        return self.finish(self.start(script, args, extra), deadline)
+
+
+def findings(rep, path="front"):
+    return [f[0] for f in rep.findings.get(path, [])]
+
+
+class RealNetwork(st.ScriptTestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.ca = TestCa()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.ca.close()
+
+    def case(self):
+        return Case(self, self.ca)
+
+    def test_all_cases_side_by_side(self):
+        # Each case has its own topology, so they run side by side; the whole group takes about
+        # a minute (the monitor's 40 s and the traces' ten rounds).
+        cases = {
+            "reach": self.reach,
+            "monitor": self.monitor_with_faults,
+            "monitor random loss": self.monitor_random_loss,
+            "trace clean": self.trace_clean,
+            "trace random loss": self.trace_random_loss,
+            "trace filtered": self.trace_filtered,
+            "trace rate limited": self.trace_rate_limited,
+            "trace loop": self.trace_loop,
+        }
+        results = {}
+
+        def one(name):
+            try:
+                results[name] = cases[name]()
+            except BaseException as e:   # reported below, per case
+                results[name] = e
+
+        threads = [threading.Thread(target=one, args=(n,), daemon=True) for n in cases]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        for name in cases:
+            with self.subTest(case=name):
+                check = results[name]
+                if isinstance(check, BaseException):
+                    raise check
+                check()
+
+    # Each case runs its script and returns the checks to make on the main thread.
+
+    def reach(self):
+        c = self.case()
+        # A second endpoint on the front end whose SYNs are dropped: the TCP check gives up at
+        # its bound.
+        c.topo.fault("r2", "transit", f"ip daddr {FRONT} tcp dport 8443 drop")
+        res = c.run(st.REACH, extra={"NORVANE_ENDPOINTS": "front.norvane.test:8443"})
+
+        def check():
+            rep = self.assertWellFormedReport(res, st.REACH)
+            ep = rep.sections["ep1"]
+            for check_id in ("dns", "tcp", "tls", "cert-name", "cert-expiry", "cert-chain"):
+                self.assertEqual(ep[check_id][0], "ok", f"{check_id}: {ep[check_id][1]}\n{res.out}")
+            self.assertIn(FRONT, ep["dns"][1])
+            self.assertEqual(rep.sections["ep2"]["tcp"][0], "fail", res.out)
+            self.assertIn("no answer within 4 s", rep.sections["ep2"]["tcp"][1])
+        return check
+
+    def monitor_with_faults(self):
+        c = self.case()
+        seconds = 40
+        p = c.start(st.MONITOR, extra={"NORVANE_MONITOR_TEST_SECONDS": str(seconds)})
+        # The front end drops SYNs for a while (the service fails), later the provider's router
+        # forwards nothing (the internet provider fails). Both faults last five rounds or more.
+        time.sleep(6)
+        c.topo.fault("r2", "transit", f"ip daddr {FRONT} tcp dport 443 drop")
+        time.sleep(10)
+        c.topo.clear("r2")
+        time.sleep(8)
+        c.topo.fault("r1", "transit", "drop")
+        time.sleep(10)
+        c.topo.clear("r1")
+        res = c.finish(p, 10 * seconds)
+
+        def check():
+            rep = self.assertWellFormedReport(res, st.MONITOR)
+            self.assertEqual(rep.outages, ["service", "internet-provider"], res.out)
+            # A target that is down never holds up a round: every target probed every round.
+            rounds = seconds // 2 + 1
+            self.assertIn(f"Probed every 2 s for 0:{seconds}: {rounds} rounds.", res.html)
+            self.assertNotIn("skipped", res.html)
+            for target in ("dns1", "dns2", "gateway", "front"):
+                self.assertEqual(st.stats(rep, target)[0], str(rounds), f"{target}: {res.out}")
+            self.assertEqual(st.stats(rep, "gateway")[1], "0")
+            self.assertIn("within 0.9 s", rep.targets["front"][0])
+        return check
+
+    def monitor_random_loss(self):
+        # 40 % of the SYNs to the front end are lost. A lost SYN is sent again after 1 s; the
+        # probe gives up before that, so it counts as lost and never as a second of latency.
+        # How stable: no SYN lost in 21 rounds has a chance of 0.6^21, about 2 in 100,000.
+        c = self.case()
+        c.topo.fault("r2", "transit", f"ip daddr {FRONT} tcp flags & (syn | ack) == syn numgen random mod 100 < 40 drop")
+        seconds = 40
+        res = c.run(st.MONITOR, extra={"NORVANE_MONITOR_TEST_SECONDS": str(seconds)}, deadline=10 * seconds)
+
+        def check():
+            rep = self.assertWellFormedReport(res, st.MONITOR)
+            sent, lost, _, _, _, p95, mx, _ = st.stats(rep, "front")
+            self.assertEqual(sent, str(seconds // 2 + 1), res.out)
+            self.assertGreater(int(lost), 0, res.out)
+            for cell in (p95, mx):
+                self.assertLess(float(cell.split()[0]), 900, f"a retried handshake read as latency: {cell}")
+            self.assertNotIn("skipped", res.html)
+        return check
+
+    def trace_clean(self):
+        c = self.case()
+        res = c.run(st.TRACE)
+
+        def check():
+            rep = self.assertWellFormedReport(res, st.TRACE)
+            self.assertEqual(findings(rep), ["clean"], res.out)
+            self.assertEqual(findings(rep, "gateway"), ["clean"], res.out)
+            # Reverse names from the test's DNS server, shown (escaped) in the chart and table.
+            self.assertIn("r1.isp.norvane.test", res.html)
+            self.assertRegex(res.html, r'<tr data-hop="4"><td>4</td><td class="mono">10\.77\.4\.10</td>'
+                                       r'<td>front\.norvane\.test</td><td>10</td><td>0</td>')
+        return check
+
+    def trace_random_loss(self):
+        # Half of what the gateway forwards from the client is dropped (name lookups aside: the
+        # front end must be found to be traced): every probe beyond hop 1 is lost at random. The
+        # script must place the loss at hop 2 or give a stretch that holds it, and never call
+        # hop 2's loss rate limiting.
+        #
+        # How stable: the same check on 20,000 simulated runs of these counts (10 probes per hop,
+        # 50 % loss from hop 2 of 4) fails in about 1 of 600 (0.16 %): a wrong hop named with 99 %
+        # or more, or a stretch without hop 2. A wrong hop named with less certainty is within
+        # what the report says of itself and passes (about 0.4 % of runs); about 86 % of runs
+        # name hop 2 outright.
+        c = self.case()
+        c.topo.fault("gw", "transit", 'iifname "lan" udp dport 53 accept')
+        c.topo.fault("gw", "transit", 'iifname "lan" numgen random mod 100 < 50 drop')
+        res = c.run(st.TRACE)
+
+        def check():
+            rep = self.assertWellFormedReport(res, st.TRACE)
+            found = dict((f[0], f[2]) for f in rep.findings["front"])
+            self.assertNotIn("rate-limited", found, res.out)
+            if "loss-from-hop" in found:
+                text = found["loss-from-hop"]
+                if "Loss starts at hop 2 " not in text:
+                    self.assertNotRegex(text, r"more than 99%|about 99%", text)
+            elif "loss-unlocated" in found:
+                m = re.search(r"anywhere from hop (\d+) to (?:hop (\d+)|the destination)", found["loss-unlocated"])
+                self.assertIsNotNone(m, found["loss-unlocated"])
+                self.assertLessEqual(int(m.group(1)), 2, found["loss-unlocated"])
+            else:
+                # Too few probes lost at the destination to say anything (about 1 run in 90).
+                self.assertIn("loss-minor", found, res.out)
+        return check
+
+    def trace_filtered(self):
+        c = self.case()
+        # The front end's network drops trace probes (UDP to the traceroute ports) but serves TCP.
+        c.topo.fault("r2", "transit", f"ip daddr {FRONT} udp dport 33434-33600 drop")
+        res = c.run(st.TRACE)
+
+        def check():
+            rep = self.assertWellFormedReport(res, st.TRACE)
+            self.assertEqual(findings(rep)[0], "filtered-tcp-ok", res.out)
+            self.assertIn("after hop 3 (10.77.3.2)", rep.findings["front"][0][2])
+        return check
+
+    def trace_rate_limited(self):
+        c = self.case()
+        # r1 sends at most a few time-exceeded replies a minute; the path itself loses nothing.
+        c.topo.fault("r1", "own", "icmp type time-exceeded limit rate over 4/minute burst 2 packets drop")
+        res = c.run(st.TRACE)
+
+        def check():
+            rep = self.assertWellFormedReport(res, st.TRACE)
+            self.assertEqual(findings(rep), ["rate-limited", "reached"], res.out)
+            self.assertIn("hop 2 (10.77.2.2)", rep.findings["front"][0][2])
+        return check
+
+    def trace_loop(self):
+        c = self.case()
+        # r1 sends the front end's traffic back to the gateway, which sends it to r1 again.
+        c.topo.ip("r1", "route", "add", "10.77.4.0/24", "via", "10.77.2.1")
+        res = c.run(st.TRACE)
+
+        def check():
+            rep = self.assertWellFormedReport(res, st.TRACE)
+            self.assertEqual(findings(rep)[0], "routing-loop", res.out)
+            # The gateway and r1 answer in turn.
+            self.assertRegex(rep.findings["front"][0][2], r"10\.77\.[12]\.[12] answers at hop [12] and again at hop [34]")
+            self.assertNotIn("where traffic stops", res.html)
+        return check
+
+
+def main():
+    problem = unavailable()
+    if problem:
+        print(f"SKIPPED: the network tests cannot run here: {problem}.")
+        return 77
+    remove_stale()
+    atexit.register(teardown_all)
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(sig, _on_signal)
+    try:
+        suite = unittest.defaultTestLoader.loadTestsFromTestCase(RealNetwork)
+        result = unittest.TextTestRunner(verbosity=2).run(suite)
+    finally:
+        teardown_all()
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
