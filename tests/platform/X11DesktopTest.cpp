@@ -76,9 +76,8 @@ protected:
         auto x11 = X11Display::open(display);
         ASSERT_TRUE(x11);
         auto* raw = x11.get();
-        ASSERT_TRUE(eventually([raw] { return raw->clientWindows(false).has_value(); }))
-            << "the window manager did not come up";
         displayPort = raw;
+        ASSERT_TRUE(windowManagerAnswers()) << "the window manager did not come up";
         desktop = std::make_unique<X11Desktop>(
             std::move(x11), X11Desktop::Options{clientProgram,
                                                 [this] { return trusted; },
@@ -122,6 +121,27 @@ protected:
         xcb_map_window(c, w);
         xcb_flush(c);
         return w;
+    }
+
+    // A window manager that has just started can drop a map request that came in while it was
+    // still setting up: a probe window is mapped again until it is managed, then destroyed.
+    bool windowManagerAnswers() {
+        const xcb_window_t probe = makeWindow({.netName = "probe", .pid = 1});
+        bool managed = false;
+        for (int attempt = 0; attempt < 30 && !managed; ++attempt) {
+            for (int poll = 0; poll < 50 && !managed; ++poll) {
+                managed = listed(probe).has_value();
+                QThread::msleep(20);
+            }
+            if (!managed) {
+                xcb_unmap_window(c, probe);
+                xcb_map_window(c, probe);
+                xcb_flush(c);
+            }
+        }
+        xcb_destroy_window(c, probe);
+        xcb_flush(c);
+        return managed && eventually([&] { return !listed(probe); });
     }
 
     std::optional<X11Window> listed(xcb_window_t id) {
