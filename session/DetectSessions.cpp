@@ -45,11 +45,12 @@ DetectorStatus detectSessions(const DetectionPorts& ports, DebugCollector* colle
         sessions.push_back({title, Source::axNamed});
     }
     // Compared against the Accessibility titles only, so a name listed twice gives two sessions.
+    TextSet titles;
+    for (const auto& title : ax.titles) {
+        titles.insert(title);
+    }
     for (const auto& name : appleScript.names) {
-        const bool known =
-            std::any_of(ax.titles.begin(), ax.titles.end(),
-                        [&](const QString& title) { return textEquals(title, name); });
-        if (!known) {
+        if (!titles.contains(name)) {
             sessions.push_back({name, Source::appleScript});
         }
     }
