@@ -1,21 +1,22 @@
 #include "app/AppDelegate.h"
 
 #include <QGuiApplication>
-#include <QSystemTrayIcon>
 
 namespace nmt {
 
-AppDelegate::AppDelegate(QGuiApplication& app) : QObject(&app) {
+AppDelegate::AppDelegate(QGuiApplication& app, const platform::StatusItemPort& statusItem,
+                         std::function<void()> quit)
+    : QObject(&app), statusItem_(statusItem) {
     app.setQuitOnLastWindowClosed(false);
-    connect(&app, &QGuiApplication::lastWindowClosed, this, [] {
+    connect(&app, &QGuiApplication::lastWindowClosed, this, [this, quit = std::move(quit)] {
         if (shouldTerminateAfterLastWindowClosed()) {
-            QCoreApplication::quit();
+            quit();
         }
     });
 }
 
-bool AppDelegate::shouldTerminateAfterLastWindowClosed() {
-    return !QSystemTrayIcon::isSystemTrayAvailable();
+bool AppDelegate::shouldTerminateAfterLastWindowClosed() const {
+    return !statusItem_.isAvailable();
 }
 
 }  // namespace nmt

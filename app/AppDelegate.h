@@ -1,8 +1,10 @@
 #pragma once
 
 // Keeps the application running when its last window closes, so that the menu-bar item stays
-// usable. Where no tray exists to hold that item, closing the last window quits instead: a
-// process with no window and no tray could neither be reached nor quit.
+// usable. Where the desktop has no place for that item, closing the last window quits instead: a
+// process with no window and no status item could neither be reached nor quit.
+
+#include "platform/StatusItem.h"
 
 #include <QObject>
 
@@ -14,9 +16,13 @@ class AppDelegate : public QObject {
     Q_OBJECT
 
 public:
-    explicit AppDelegate(QGuiApplication& app);
+    AppDelegate(QGuiApplication& app, const platform::StatusItemPort& statusItem,
+                std::function<void()> quit);
 
-    static bool shouldTerminateAfterLastWindowClosed();
+    bool shouldTerminateAfterLastWindowClosed() const;
+
+private:
+    const platform::StatusItemPort& statusItem_;
 };
 
 }  // namespace nmt

@@ -2,7 +2,6 @@
 // item. Takes nothing on the command line.
 
 #include "app/NorvaneMacToolkitApp.h"
-#include "app/QuitOnSignal.h"
 #include "ui/Icons.h"
 
 #include <QApplication>
@@ -13,7 +12,6 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(NMT_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("norvane-mac-toolkit"));
     QApplication::setWindowIcon(nmt::ui::logoIcon());
-    nmt::QuitOnSignal quitOnSignal;
 
     nmt::NorvaneMacToolkitApp toolkit(app);
     toolkit.showScenes();

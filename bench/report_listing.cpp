@@ -27,7 +27,9 @@ int main() {
 
     platform::LinuxFiles files;
     std::size_t listed = 0;
-    auto ours = [&] { listed = refreshedRecentReports(files, defaultReportSortOrder()).size(); };
+    auto ours = [&] {
+        listed = refreshedDesktopReports(files, defaultReportSortOrder()).recent.size();
+    };
     auto ls = [&] {
         const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
         bench::wait(bench::spawn({"/bin/ls", "-t", desktop}, -1, null));

@@ -106,28 +106,14 @@ std::optional<QUrl> latestReport(platform::FilesPort& files, ScriptCatalog scrip
     return QUrl::fromLocalFile(best->entry.path);
 }
 
-std::vector<ReportEntry> recentReportEntries(platform::FilesPort& files, int limit,
-                                             const QString& directory) {
-    auto entries = listing(files, directory);
-    return newestEntries(files, entries, limit);
-}
-
 std::vector<QUrl> listRecentReports(platform::FilesPort& files, int limit,
                                     const QString& directory) {
+    auto entries = listing(files, directory);
     std::vector<QUrl> urls;
-    for (const auto& entry : recentReportEntries(files, limit, directory)) {
+    for (const auto& entry : newestEntries(files, entries, limit)) {
         urls.push_back(entry.url);
     }
     return urls;
-}
-
-std::vector<ReportEntry> refreshedRecentReports(platform::FilesPort& files,
-                                                const ReportSortOrder& order) {
-    return refreshedDesktopReports(files, order).recent;
-}
-
-ReportPresence reportPresence(platform::FilesPort& files, const QString& directory) {
-    return presenceIn(listing(files, directory));
 }
 
 DesktopReports refreshedDesktopReports(platform::FilesPort& files, const ReportSortOrder& order) {

@@ -29,22 +29,13 @@ std::optional<QUrl> latestReport(platform::FilesPort& files, ScriptCatalog scrip
 std::vector<QUrl> listRecentReports(platform::FilesPort& files, int limit,
                                     const QString& directory);
 
-// The same listing as entries, each date read once.
-std::vector<ReportEntry> recentReportEntries(platform::FilesPort& files, int limit,
-                                             const QString& directory);
-
-// The table's list: the 20 newest reports on the Desktop in the table's order.
-std::vector<ReportEntry> refreshedRecentReports(platform::FilesPort& files,
-                                                const ReportSortOrder& order);
-
-// Whether each diagnostic has a report in `directory` (so `latestReport` finds one), in catalogue
-// order, from one listing and without reading a date.
+// Whether each diagnostic has a report (so `latestReport` finds one), in catalogue order.
 using ReportPresence = std::array<bool, allScripts.size()>;
-ReportPresence reportPresence(platform::FilesPort& files, const QString& directory);
 
-// What the main window shows of the Desktop, from one listing.
+// What the main window shows of the Desktop, from one listing: the table's list (the 20 newest
+// reports in the table's order) and which diagnostics have a report, read from names alone.
 struct DesktopReports {
-    std::vector<ReportEntry> recent;  // as `refreshedRecentReports` gives it
+    std::vector<ReportEntry> recent;
     ReportPresence presence{};
     bool operator==(const DesktopReports&) const = default;
 };

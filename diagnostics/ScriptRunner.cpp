@@ -2,17 +2,10 @@
 
 #include "diagnostics/ChildEnvironment.h"
 #include "diagnostics/Utf8StreamDecoder.h"
-#include "platform/LargePages.h"
 
 #include <QDir>
 
 namespace nmt {
-namespace {
-
-// Characters from which the log counts as large: a few megabytes of memory.
-constexpr qsizetype largeLog = 2 * 1024 * 1024;
-
-}  // namespace
 
 struct ScriptRunner::Impl {
     Ports ports;
@@ -118,12 +111,7 @@ void ScriptRunner::append(const QString& text) {
     if (text.isEmpty()) {
         return;
     }
-    const qsizetype capacity = logBuffer_.capacity();
     logBuffer_ += text;
-    if (logBuffer_.capacity() != capacity && logBuffer_.capacity() >= largeLog) {
-        platform::preferLargePages(logBuffer_.constData(),
-                                   static_cast<std::size_t>(logBuffer_.capacity()) * sizeof(QChar));
-    }
     emit logBufferAppended(text);
 }
 

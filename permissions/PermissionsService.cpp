@@ -1,6 +1,7 @@
 #include "permissions/PermissionsService.h"
 
 #include "permissions/AppleEventsPermission.h"
+#include "platform/Poller.h"
 
 #include <optional>
 
@@ -13,12 +14,7 @@ struct PollContext {
     std::weak_ptr<PermissionsService> service;
     platform::AccessibilityPort& accessibility;
     platform::AppleEventsPort& appleEvents;
-    std::shared_ptr<platform::Queue> mainQueue;
-};
-
-// Touched only by work running on the service's queue; the main thread just hands it on.
-struct QueueState {
-    std::shared_ptr<platform::TimerSource> timer;
+    std::weak_ptr<platform::Queue> mainQueue;
 };
 
 // The answers of a poll, and the last ones a timer's polls sent to the main thread.
@@ -33,17 +29,12 @@ using LastSent = std::optional<Answers>;
 
 struct PermissionsService::Impl {
     explicit Impl(Ports ports)
-        : ports(ports),
-          queue(ports.dispatch.makeSerialQueue(queueLabel(), platform::QualityOfService::utility)) {
-    }
+        : ports(ports), poller(ports.dispatch, queueLabel(), platform::QualityOfService::utility) {}
 
-    static void startTimer(platform::Queue& queue, const platform::Clock& clock, QueueState& state,
-                           platform::Duration interval, const PollContext& context);
     static void refresh(const PollContext& context, LastSent& lastSent);
 
     const Ports ports;
-    const std::shared_ptr<platform::Queue> queue;
-    const std::shared_ptr<QueueState> onQueue = std::make_shared<QueueState>();
+    platform::Poller poller;
     const platform::Duration pollInterval = PermissionsService::pollInterval;
 };
 
@@ -56,46 +47,17 @@ PermissionsService::PermissionsService(Ports ports) : impl_(std::make_unique<Imp
     aeAuthorized_ = checkAppleEventsPermission(ports.appleEvents);
 }
 
-PermissionsService::~PermissionsService() {
-    // The timer handle belongs to the queue, so it is cancelled there. Should the queue go away
-    // first, its pending ticks go with it.
-    impl_->queue->async([state = impl_->onQueue] {
-        if (state->timer) {
-            state->timer->cancel();
-        }
-    });
-}
+PermissionsService::~PermissionsService() = default;
 
 void PermissionsService::start() {
-    const std::weak_ptr<PermissionsService> weak = weak_from_this();
     const auto& ports = impl_->ports;
-    impl_->queue->async([weak, queue = std::weak_ptr(impl_->queue), state = impl_->onQueue,
-                         &clock = ports.dispatch, interval = impl_->pollInterval,
-                         context = PollContext{weak, ports.accessibility, ports.appleEvents,
-                                               ports.dispatch.mainQueue()}] {
-        if (weak.expired()) {
-            return;
-        }
-        if (auto running = queue.lock()) {
-            Impl::startTimer(*running, clock, *state, interval, context);
-        }
-    });
-}
-
-void PermissionsService::Impl::startTimer(platform::Queue& queue, const platform::Clock& clock,
-                                          QueueState& state, platform::Duration interval,
-                                          const PollContext& context) {
-    if (state.timer) {
-        state.timer->cancel();
-    }
-    auto timer = queue.makeTimer();
-    // The first poll comes one interval after start, not at once.
-    timer->schedule(clock.now() + interval, interval, pollLeeway);
-    // Only this timer's handler, on the queue, uses what was sent last.
-    timer->setEventHandler(
-        [context, lastSent = std::make_shared<LastSent>()] { refresh(context, *lastSent); });
-    timer->resume();
-    state.timer = std::move(timer);
+    const PollContext context{weak_from_this(), ports.accessibility, ports.appleEvents,
+                              ports.dispatch.mainQueue()};
+    // The first poll comes one interval after start, not at once. Only this timer's handler, on
+    // the queue, uses what was sent last.
+    impl_->poller.start(
+        impl_->pollInterval, impl_->pollInterval, pollLeeway,
+        [context, lastSent = std::make_shared<LastSent>()] { Impl::refresh(context, *lastSent); });
 }
 
 void PermissionsService::Impl::refresh(const PollContext& context, LastSent& lastSent) {
@@ -109,8 +71,12 @@ void PermissionsService::Impl::refresh(const PollContext& context, LastSent& las
     if (lastSent == answers) {
         return;
     }
+    const auto main = context.mainQueue.lock();
+    if (!main) {
+        return;
+    }
     lastSent = answers;
-    context.mainQueue->async([service = context.service, answers] {
+    main->async([service = context.service, answers] {
         if (auto self = service.lock()) {
             self->publish(answers.ax, answers.ae);
         }

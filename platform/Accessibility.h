@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -25,10 +26,14 @@ inline constexpr std::int32_t apiDisabled = -25211;
 inline constexpr std::int32_t noValue = -25212;
 }  // namespace ax_error
 
-// An opaque element reference; only the port that made it knows what it means.
+// An element reference; only the port that made it knows what its id means. Every element the
+// port hands out (from createApplication, or inside a copied value) carries the port's own
+// reference in `retained`: copies share it, and the last copy to go releases it. A caller keeps an
+// element exactly as long as it holds a copy.
 struct AXElement {
     std::uint64_t id = 0;
-    bool operator==(const AXElement&) const = default;
+    std::shared_ptr<const void> retained;
+    bool operator==(const AXElement& other) const { return id == other.id; }
 };
 
 // An Accessibility value box. Type 2 holds a size; other types hold something else and cannot be
@@ -60,9 +65,9 @@ public:
     // Never asks the user.
     virtual bool isProcessTrusted() = 0;
     virtual AXElement createApplication(std::int32_t pid) = 0;
-    virtual AXCopyResult copyAttributeValue(AXElement element, const QString& attribute) = 0;
-    virtual AXPidResult getPid(AXElement element) = 0;
-    virtual std::int32_t performAction(AXElement element, const QString& action) = 0;
+    virtual AXCopyResult copyAttributeValue(const AXElement& element, const QString& attribute) = 0;
+    virtual AXPidResult getPid(const AXElement& element) = 0;
+    virtual std::int32_t performAction(const AXElement& element, const QString& action) = 0;
     // The own process id (getpid).
     virtual std::int32_t ownPid() = 0;
 };

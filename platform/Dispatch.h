@@ -21,7 +21,8 @@ using Work = std::function<void()>;
 enum class QualityOfService { userInteractive, userInitiated, unspecified, utility, background };
 
 // A repeating timer on one queue. Ticks that come due while the queue is busy (for instance while
-// the handler still runs) are coalesced into one event; the schedule itself does not drift.
+// the handler still runs) are coalesced into one event; the schedule itself does not drift. The
+// leeway is how late a tick may come, for a platform that batches wake-ups.
 class TimerSource {
 public:
     virtual ~TimerSource() = default;
@@ -33,6 +34,8 @@ public:
     virtual void cancel() = 0;
 };
 
+// A serial queue. Destroying it drops the work still pending and waits for the item that is
+// running; nothing submitted to it runs after that.
 class Queue {
 public:
     virtual ~Queue() = default;
@@ -50,10 +53,13 @@ public:
     virtual QDateTime wallNow() const = 0;
 };
 
-class Dispatcher : public Clock {
+class Dispatcher {
 public:
+    virtual ~Dispatcher() = default;
     virtual std::shared_ptr<Queue> makeSerialQueue(const QString& label, QualityOfService qos) = 0;
     virtual std::shared_ptr<Queue> mainQueue() = 0;
+    // The time the queues' delays and timers count in, and the wall clock beside it.
+    virtual const Clock& clock() const = 0;
 };
 
 }  // namespace nmt::platform

@@ -2,7 +2,8 @@
 
 // A dispatcher for tests: every queue runs on the calling thread, and time moves only when the
 // test says so. Work runs in order of due time, then submission order, so a 5-second period is
-// exercised in microseconds and the same way every time.
+// exercised in microseconds and the same way every time. Like the real dispatcher, a destroyed
+// queue drops its pending work.
 
 #include "platform/Dispatch.h"
 
@@ -12,9 +13,7 @@
 
 namespace nmt::platform {
 
-class QueueTimer;
-
-class ManualDispatcher final : public Dispatcher {
+class ManualDispatcher final : public Dispatcher, public Clock {
 public:
     explicit ManualDispatcher(QDateTime wallStart = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5),
                                                               Qt::UTC));
@@ -22,6 +21,7 @@ public:
 
     std::shared_ptr<Queue> makeSerialQueue(const QString& label, QualityOfService qos) override;
     std::shared_ptr<Queue> mainQueue() override;
+    const Clock& clock() const override { return *this; }
     TimePoint now() const override { return now_; }
     QDateTime wallNow() const override;
 
@@ -36,15 +36,25 @@ public:
     // The label of the queue whose work is running, or empty outside work.
     QString currentQueueLabel() const { return current_; }
     bool onMainQueue() const { return current_ == mainLabel(); }
-    static QString mainLabel() { return QStringLiteral("com.apple.main-thread"); }
+    static QString mainLabel() { return QStringLiteral("main"); }
 
     struct QueueInfo {
         QString label;
         QualityOfService qos;
     };
     const std::vector<QueueInfo>& createdQueues() const { return queues_; }
-    // Every timer made on any queue, in creation order.
-    std::vector<std::shared_ptr<QueueTimer>> timers() const;
+
+    // A timer made on one of the queues, with what its owner asked of it.
+    class RecordingTimer;
+    struct TimerSettings {
+        TimePoint deadline;
+        Duration interval{};
+        Duration leeway{};
+        bool resumed = false;
+        bool cancelled = false;
+    };
+    // Every timer made on any queue that is still alive, in creation order.
+    std::vector<std::shared_ptr<RecordingTimer>> timers() const;
 
 private:
     class ManualQueue;
@@ -55,9 +65,12 @@ private:
     };
     struct Item {
         QString label;
+        std::weak_ptr<const void> queueAlive;
         Work work;
     };
-    void submit(const QString& label, TimePoint due, Work work);
+    void submit(const QString& label, std::weak_ptr<const void> queueAlive, TimePoint due,
+                Work work);
+    void dropWorkOf(const std::shared_ptr<const void>& queueAlive);
 
     TimePoint now_{};
     QDateTime wallStart_;
@@ -66,7 +79,21 @@ private:
     QString current_;
     std::shared_ptr<Queue> main_;
     std::vector<QueueInfo> queues_;
-    std::vector<std::weak_ptr<QueueTimer>> timers_;
+    std::vector<std::weak_ptr<RecordingTimer>> timers_;
+};
+
+class ManualDispatcher::RecordingTimer final : public TimerSource {
+public:
+    explicit RecordingTimer(std::shared_ptr<TimerSource> inner) : inner_(std::move(inner)) {}
+    void schedule(TimePoint deadline, Duration interval, Duration leeway) override;
+    void setEventHandler(Work handler) override { inner_->setEventHandler(std::move(handler)); }
+    void resume() override;
+    void cancel() override;
+    TimerSettings settings() const { return settings_; }
+
+private:
+    std::shared_ptr<TimerSource> inner_;
+    TimerSettings settings_;
 };
 
 }  // namespace nmt::platform

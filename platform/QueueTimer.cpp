@@ -5,18 +5,16 @@ namespace nmt::platform {
 QueueTimer::QueueTimer(std::weak_ptr<Queue> queue, const Clock& clock)
     : queue_(std::move(queue)), clock_(clock) {}
 
-void QueueTimer::schedule(TimePoint deadline, Duration interval, Duration leeway) {
+void QueueTimer::schedule(TimePoint deadline, Duration interval, Duration) {
     std::unique_lock lock(mutex_);
-    if (settings_.cancelled) {
+    if (cancelled_) {
         return;
     }
-    settings_.deadline = deadline;
-    settings_.interval = interval;
-    settings_.leeway = leeway;
+    interval_ = interval;
     due_ = deadline;
     scheduled_ = true;
     const auto generation = ++generation_;
-    const bool armNow = settings_.resumed;
+    const bool armNow = resumed_;
     lock.unlock();
     if (armNow) {
         arm(generation, deadline);
@@ -33,10 +31,10 @@ void QueueTimer::setEventHandler(Work handler) {
 
 void QueueTimer::resume() {
     std::unique_lock lock(mutex_);
-    if (settings_.cancelled || settings_.resumed) {
+    if (cancelled_ || resumed_) {
         return;
     }
-    settings_.resumed = true;
+    resumed_ = true;
     if (!scheduled_) {
         return;
     }
@@ -50,15 +48,10 @@ void QueueTimer::cancel() {
     Work released;
     {
         std::lock_guard lock(mutex_);
-        settings_.cancelled = true;
+        cancelled_ = true;
         std::swap(handler_, released);
         ++generation_;
     }
-}
-
-QueueTimer::Settings QueueTimer::settings() const {
-    std::lock_guard lock(mutex_);
-    return settings_;
 }
 
 void QueueTimer::arm(std::uint64_t generation, TimePoint due) {
@@ -83,7 +76,7 @@ void QueueTimer::fire(std::uint64_t generation) {
             return;
         }
         // Ticks that came due while this event waited for the queue merge into it.
-        const auto interval = settings_.interval;
+        const auto interval = interval_;
         const auto now = clock_.now();
         if (interval > Duration::zero() && due_ + interval <= now) {
             due_ += ((now - due_) / interval) * interval;
@@ -95,11 +88,11 @@ void QueueTimer::fire(std::uint64_t generation) {
     }
 
     std::unique_lock lock(mutex_);
-    if (generation != generation_ || settings_.interval <= Duration::zero()) {
+    if (generation != generation_ || interval_ <= Duration::zero()) {
         return;
     }
     const auto now = clock_.now();
-    const auto interval = settings_.interval;
+    const auto interval = interval_;
     if (due_ + interval <= now) {
         // Ticks came due while the handler ran: one event for all of them, then back on the
         // original schedule.

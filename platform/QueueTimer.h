@@ -1,7 +1,7 @@
 #pragma once
 
-// A repeating timer built on a queue's delayed submission, shared by every dispatcher. The leeway
-// is kept as given; ticks are submitted for their exact time, which any leeway allows.
+// A repeating timer built on a queue's delayed submission, shared by the dispatchers that have no
+// timers of their own. Ticks are submitted for their exact time, which any leeway allows.
 
 #include "platform/Dispatch.h"
 
@@ -19,15 +19,6 @@ public:
     void resume() override;
     void cancel() override;
 
-    struct Settings {
-        TimePoint deadline;
-        Duration interval{};
-        Duration leeway{};
-        bool resumed = false;
-        bool cancelled = false;
-    };
-    Settings settings() const;
-
 private:
     void arm(std::uint64_t generation, TimePoint due);
     void fire(std::uint64_t generation);
@@ -36,9 +27,11 @@ private:
     const Clock& clock_;
     mutable std::mutex mutex_;
     Work handler_;
-    Settings settings_;
+    Duration interval_{};
     TimePoint due_{};
     bool scheduled_ = false;
+    bool resumed_ = false;
+    bool cancelled_ = false;
     std::uint64_t generation_ = 0;
 };
 

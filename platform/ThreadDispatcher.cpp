@@ -5,59 +5,55 @@
 #include <QObject>
 #include <QTimer>
 
-#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
-
-#include <pthread.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include <vector>
 
 namespace nmt::platform {
 namespace {
 
-// How much nicer than the process a queue's thread runs.
-int nicenessOffset(QualityOfService qos) {
-    switch (qos) {
-        case QualityOfService::userInteractive:
-        case QualityOfService::userInitiated:
-        case QualityOfService::unspecified:
-            return 0;
-        case QualityOfService::utility:
-            return 5;
-        case QualityOfService::background:
-            return 10;
-    }
-    return 0;
-}
+class SystemClock final : public Clock {
+public:
+    TimePoint now() const override { return SteadyClock::now(); }
+    QDateTime wallNow() const override { return QDateTime::currentDateTimeUtc(); }
+};
 
-void lowerThisThreadsPriority(int offset) {
-    if (offset == 0) {
-        return;
+}  // namespace
+
+// What the queues share with their dispatcher: the clock, the thread set-up, and the threads
+// whose queue was destroyed from inside, still to be joined.
+struct ThreadDispatcher::Shared {
+    SystemClock clock;
+    ThreadSetup setup;
+    std::mutex mutex;
+    std::vector<std::thread> toJoin;
+
+    void joinLater(std::thread thread) {
+        std::lock_guard lock(mutex);
+        toJoin.push_back(std::move(thread));
     }
-    const auto tid = static_cast<id_t>(syscall(SYS_gettid));
-    errno = 0;
-    const int inherited = getpriority(PRIO_PROCESS, tid);
-    if (errno == 0) {
-        setpriority(PRIO_PROCESS, tid, inherited + offset);
-    }
-}
+};
+
+namespace {
 
 class SerialThreadQueue final : public Queue,
                                 public std::enable_shared_from_this<SerialThreadQueue> {
 public:
-    SerialThreadQueue(const QString& label, QualityOfService qos, const Clock& clock)
-        : label_(label), qos_(qos), clock_(clock), state_(std::make_shared<State>()) {
-        thread_ = std::thread(
-            [state = state_, name = label.right(15).toUtf8(), offset = nicenessOffset(qos)] {
-                pthread_setname_np(pthread_self(), name.constData());
-                lowerThisThreadsPriority(offset);
-                run(*state);
-            });
+    SerialThreadQueue(const QString& label, QualityOfService qos,
+                      std::shared_ptr<ThreadDispatcher::Shared> dispatcher)
+        : label_(label),
+          qos_(qos),
+          dispatcher_(std::move(dispatcher)),
+          state_(std::make_shared<State>()) {
+        thread_ = std::thread([state = state_, setup = dispatcher_->setup, label, qos] {
+            if (setup) {
+                setup(label, qos);
+            }
+            run(*state);
+        });
     }
 
     ~SerialThreadQueue() override {
@@ -69,7 +65,9 @@ public:
         }
         state_->wake.notify_one();
         if (thread_.get_id() == std::this_thread::get_id()) {
-            thread_.detach();  // the last owner let go from inside one of our own work items
+            // The last owner let go from inside one of our own items: the thread ends when that
+            // item returns, and the dispatcher joins it.
+            dispatcher_->joinLater(std::move(thread_));
         } else {
             thread_.join();
         }
@@ -85,7 +83,7 @@ public:
     }
 
     std::shared_ptr<TimerSource> makeTimer() override {
-        return std::make_shared<QueueTimer>(weak_from_this(), clock_);
+        return std::make_shared<QueueTimer>(weak_from_this(), dispatcher_->clock);
     }
 
 private:
@@ -130,53 +128,73 @@ private:
 
     const QString label_;
     const QualityOfService qos_;
-    const Clock& clock_;
+    const std::shared_ptr<ThreadDispatcher::Shared> dispatcher_;
     std::shared_ptr<State> state_;
     std::thread thread_;
 };
 
 // Work for the main thread waits here until the Qt event loop runs it. The work itself travels
 // through this mutex rather than inside a Qt event, so the hand-over is one that a thread checker
-// can see; the queued call only says "one more item".
+// can see; the queued call only says "one more item". Once the dispatcher is gone, work is dropped.
+}  // namespace
+
+struct InboxItems {
+    std::mutex mutex;
+    std::deque<Work> items;
+    QObject* receiver = nullptr;  // the inbox below, while it exists
+};
+
+namespace {
+
 class MainInbox final : public QObject {
     Q_OBJECT
 
 public:
-    void post(Work work) {
-        {
-            std::lock_guard lock(mutex_);
-            items_.push_back(std::move(work));
-        }
-        QMetaObject::invokeMethod(this, "runOne", Qt::QueuedConnection);
+    explicit MainInbox(std::shared_ptr<InboxItems> items) : items_(std::move(items)) {
+        std::lock_guard lock(items_->mutex);
+        items_->receiver = this;
+    }
+    ~MainInbox() override {
+        std::deque<Work> dropped;
+        std::lock_guard lock(items_->mutex);
+        items_->receiver = nullptr;
+        dropped.swap(items_->items);
     }
 
 private:
     Q_INVOKABLE void runOne() {
         Work work;
         {
-            std::lock_guard lock(mutex_);
-            if (items_.empty()) {
+            std::lock_guard lock(items_->mutex);
+            if (items_->items.empty()) {
                 return;
             }
-            work = std::move(items_.front());
-            items_.pop_front();
+            work = std::move(items_->items.front());
+            items_->items.pop_front();
         }
         work();
     }
 
-    std::mutex mutex_;
-    std::deque<Work> items_;
+    const std::shared_ptr<InboxItems> items_;
 };
 
 class QtMainQueue final : public Queue, public std::enable_shared_from_this<QtMainQueue> {
 public:
-    explicit QtMainQueue(const Clock& clock) : clock_(clock), inbox_(new MainInbox) {}
-    ~QtMainQueue() override { delete inbox_; }
+    QtMainQueue(const Clock& clock, std::shared_ptr<InboxItems> items)
+        : clock_(clock), items_(std::move(items)) {}
 
-    QString label() const override { return QStringLiteral("com.apple.main-thread"); }
+    QString label() const override { return QStringLiteral("main"); }
     QualityOfService qualityOfService() const override { return QualityOfService::userInteractive; }
 
-    void async(Work work) override { inbox_->post(std::move(work)); }
+    void async(Work work) override {
+        std::unique_lock lock(items_->mutex);
+        if (!items_->receiver) {
+            lock.unlock();
+            return;  // the dispatcher is gone; `work` is released outside the lock
+        }
+        items_->items.push_back(std::move(work));
+        QMetaObject::invokeMethod(items_->receiver, "runOne", Qt::QueuedConnection);
+    }
 
     void asyncAfter(Duration delay, Work work) override {
         if (delay <= Duration::zero()) {
@@ -185,11 +203,12 @@ public:
         }
         // The delay counts from now, not from when the main thread picks the item up.
         const auto due = SteadyClock::now() + delay;
-        async([inbox = inbox_, due, work = std::move(work)]() mutable {
+        async([items = items_, due, work = std::move(work)]() mutable {
             const auto left =
                 std::chrono::ceil<std::chrono::milliseconds>(due - SteadyClock::now());
+            // Runs on the main thread, where the receiver lives for as long as it is set.
             QTimer::singleShot(std::max(left, std::chrono::milliseconds::zero()), Qt::PreciseTimer,
-                               inbox, std::move(work));
+                               items->receiver, std::move(work));
         });
     }
 
@@ -199,30 +218,42 @@ public:
 
 private:
     const Clock& clock_;
-    MainInbox* inbox_;  // lives on the main thread
+    const std::shared_ptr<InboxItems> items_;
 };
 
 }  // namespace
 
-ThreadDispatcher::ThreadDispatcher() : main_(std::make_shared<QtMainQueue>(*this)) {}
+ThreadDispatcher::ThreadDispatcher(ThreadSetup setup)
+    : shared_(std::make_shared<Shared>()), items_(std::make_shared<InboxItems>()) {
+    shared_->setup = std::move(setup);
+    inbox_ = std::make_unique<MainInbox>(items_);
+    main_ = std::make_shared<QtMainQueue>(shared_->clock, items_);
+}
 
-ThreadDispatcher::~ThreadDispatcher() = default;
+ThreadDispatcher::~ThreadDispatcher() {
+    // The inbox was made on the main thread and goes here too, whoever still holds the main queue.
+    inbox_.reset();
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(shared_->mutex);
+        threads.swap(shared_->toJoin);
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+}
 
 std::shared_ptr<Queue> ThreadDispatcher::makeSerialQueue(const QString& label,
                                                          QualityOfService qos) {
-    return std::make_shared<SerialThreadQueue>(label, qos, *this);
+    return std::make_shared<SerialThreadQueue>(label, qos, shared_);
 }
 
 std::shared_ptr<Queue> ThreadDispatcher::mainQueue() {
     return main_;
 }
 
-TimePoint ThreadDispatcher::now() const {
-    return SteadyClock::now();
-}
-
-QDateTime ThreadDispatcher::wallNow() const {
-    return QDateTime::currentDateTimeUtc();
+const Clock& ThreadDispatcher::clock() const {
+    return shared_->clock;
 }
 
 }  // namespace nmt::platform

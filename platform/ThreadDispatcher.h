@@ -1,28 +1,41 @@
 #pragma once
 
-// The dispatcher the application runs on: one background thread per serial queue, and the Qt
-// event loop of the main thread as the main queue. A lower quality of service runs its thread
-// nicer than the process (utility by 5, background by 10). Destroying a queue drops its pending
-// work and waits for the item that is running. Create the dispatcher on the main thread after the
-// application object, and let it outlive every queue and every user of the main queue.
+// The dispatcher the application runs on where the platform has no dispatch library of its own:
+// one background thread per serial queue, and the Qt event loop of the main thread as the main
+// queue. Destroying a queue drops its pending work and waits for the item that is running; should
+// the last owner let go from inside one of the queue's own items, the dispatcher joins that thread
+// when it goes. Create the dispatcher on the main thread after the application object, and let it
+// outlive every queue and every user of the main queue.
 
 #include "platform/Dispatch.h"
+
+#include <functional>
+#include <memory>
 
 class QObject;
 
 namespace nmt::platform {
 
+struct InboxItems;
+
 class ThreadDispatcher final : public Dispatcher {
 public:
-    ThreadDispatcher();
+    // Runs first on every queue's new thread: the platform names it and sets its priority.
+    using ThreadSetup = std::function<void(const QString& label, QualityOfService qos)>;
+
+    explicit ThreadDispatcher(ThreadSetup setup = {});
     ~ThreadDispatcher() override;
 
     std::shared_ptr<Queue> makeSerialQueue(const QString& label, QualityOfService qos) override;
     std::shared_ptr<Queue> mainQueue() override;
-    TimePoint now() const override;
-    QDateTime wallNow() const override;
+    const Clock& clock() const override;
+
+    struct Shared;
 
 private:
+    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<InboxItems> items_;
+    std::unique_ptr<QObject> inbox_;
     std::shared_ptr<Queue> main_;
 };
 

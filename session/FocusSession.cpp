@@ -43,7 +43,7 @@ std::optional<AXElement> findSessionWindow(const FocusPorts& ports,
     if (!windows) {
         return std::nullopt;
     }
-    for (const AXElement window : *windows) {
+    for (const AXElement& window : *windows) {
         const auto windowTitle = ax.copyAttributeValue(window, QStringLiteral("AXTitle"));
         if (windowTitle.error != platform::ax_error::success || !windowTitle.value) {
             continue;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/RemoteClient.h"
+
 #include <QString>
 
 namespace nmt {
@@ -8,12 +10,7 @@ namespace nmt {
 inline const QString remoteClientBundleIdentifier = QStringLiteral("com.microsoft.rdc.macos");
 inline const QString remoteClientProcessName = QStringLiteral("Windows App");
 
-// The client whose windows are the sessions, as the platform identifies it: the key its running
-// instances are looked up by, and the name the trace lines and the System Events script use.
-struct RemoteClient {
-    QString bundleIdentifier = remoteClientBundleIdentifier;
-    QString processName = remoteClientProcessName;
-    bool operator==(const RemoteClient&) const = default;
-};
+// What the platform says the client is (Windows App unless it says otherwise).
+using platform::RemoteClient;
 
 }  // namespace nmt

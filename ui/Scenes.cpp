@@ -5,11 +5,12 @@
 
 namespace nmt::ui {
 
-Scenes::Scenes(const UiEnvironment& env, Runners runners, QObject* parent)
+Scenes::Scenes(const UiEnvironment& env, Runners runners, platform::StatusItemPort& statusItem,
+               QObject* parent)
     : QObject(parent),
       env_(env),
       runners_(std::move(runners)),
-      menuBarItem_(std::make_unique<MenuBarItem>(env_, [this] { openMainWindow(); })) {}
+      menuBarItem_(std::make_unique<MenuBarItem>(env_, statusItem, [this] { openMainWindow(); })) {}
 
 Scenes::~Scenes() {
     delete window_.data();

@@ -4,6 +4,7 @@
 // the menu, and the menu-bar item, which stays for the application's lifetime.
 
 #include "diagnostics/ScriptRunner.h"
+#include "platform/StatusItem.h"
 #include "ui/UiEnvironment.h"
 
 #include <QObject>
@@ -26,7 +27,8 @@ class Scenes : public QObject {
     Q_OBJECT
 
 public:
-    Scenes(const UiEnvironment& env, Runners runners, QObject* parent = nullptr);
+    Scenes(const UiEnvironment& env, Runners runners, platform::StatusItemPort& statusItem,
+           QObject* parent = nullptr);
     ~Scenes() override;
 
     // Opens the main window and shows the menu-bar item.

@@ -10,6 +10,9 @@
 #include "session/FocusSession.h"
 #include "session/SessionMonitor.h"
 
+#include <QVariantMap>
+
+#include <functional>
 #include <memory>
 
 namespace nmt::ui {
@@ -23,6 +26,10 @@ struct UiEnvironment {
     platform::WorkspacePort& workspace;
     // Wall time of run starts and ends.
     const platform::Clock& clock;
+    // The application's orderly quit.
+    std::function<void()> quit = [] {};
+    // The application's information dictionary, for the version line.
+    QVariantMap applicationInfo = {};
 };
 
 }  // namespace nmt::ui

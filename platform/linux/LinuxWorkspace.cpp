@@ -6,8 +6,10 @@
 
 namespace nmt::platform {
 
-LinuxWorkspace::LinuxWorkspace(WorkspacePort& applications, const QDBusConnection& bus)
+LinuxWorkspace::LinuxWorkspace(WorkspacePort& applications, const QDBusConnection& bus,
+                               std::function<bool(const QUrl&)> openSettings)
     : applications_(applications),
+      openSettings_(std::move(openSettings)),
       wakeSource_(std::make_unique<LogindWakeSource>([this] { notifyWake(); }, bus)) {}
 
 LinuxWorkspace::~LinuxWorkspace() = default;
@@ -30,6 +32,9 @@ void LinuxWorkspace::activateSelfIgnoringOtherApps() {
 }
 
 bool LinuxWorkspace::openURL(const QUrl& url) {
+    if (openSettings_ && url.scheme() == QLatin1String("x-apple.systempreferences")) {
+        return openSettings_(url);
+    }
     return QDesktopServices::openUrl(url);
 }
 

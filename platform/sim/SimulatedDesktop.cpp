@@ -11,12 +11,23 @@ constexpr std::int32_t errAEEventNotPermitted = -1743;
 constexpr std::int32_t errAEDescNotFound = -1701;
 
 AXElement elementFor(std::int32_t pid, std::uint32_t index) {
-    return {(std::uint64_t(std::uint32_t(pid)) << 32) | index};
+    return {(std::uint64_t(std::uint32_t(pid)) << 32) | index, nullptr};
 }
-std::int32_t pidOf(AXElement e) {
+
+// One handed-out reference, counted while it lives.
+struct LiveElement {
+    explicit LiveElement(std::shared_ptr<std::atomic<long>> count) : count(std::move(count)) {
+        ++*this->count;
+    }
+    ~LiveElement() { --*count; }
+    LiveElement(const LiveElement&) = delete;
+    LiveElement& operator=(const LiveElement&) = delete;
+    const std::shared_ptr<std::atomic<long>> count;
+};
+std::int32_t pidOf(const AXElement& e) {
     return std::int32_t(std::uint32_t(e.id >> 32));
 }
-std::uint32_t indexOf(AXElement e) {
+std::uint32_t indexOf(const AXElement& e) {
     return std::uint32_t(e.id & 0xFFFFFFFFu);
 }
 
@@ -29,7 +40,7 @@ const Client* findClient(const Desktop& d, std::int32_t pid) {
     return nullptr;
 }
 
-const Window* findWindow(const Desktop& d, AXElement e) {
+const Window* findWindow(const Desktop& d, const AXElement& e) {
     const Client* client = findClient(d, pidOf(e));
     const auto index = indexOf(e);
     if (!client || index == applicationIndex || index >= client->windows.size()) {
@@ -151,11 +162,35 @@ bool SimulatedDesktop::isProcessTrusted() {
     return snapshot()->axTrusted;
 }
 
-AXElement SimulatedDesktop::createApplication(std::int32_t pid) {
-    return elementFor(pid, applicationIndex);
+long SimulatedDesktop::liveElementCount() const {
+    return *liveElements_;
 }
 
-AXCopyResult SimulatedDesktop::copyAttributeValue(AXElement element, const QString& attribute) {
+AXElement SimulatedDesktop::handOut(AXElement element) const {
+    element.retained = std::make_shared<LiveElement>(liveElements_);
+    return element;
+}
+
+AXCopyResult SimulatedDesktop::handOut(AXCopyResult result) const {
+    if (!result.value) {
+        return result;
+    }
+    if (auto* element = std::get_if<AXElement>(&*result.value)) {
+        *element = handOut(*element);
+    } else if (auto* elements = std::get_if<std::vector<AXElement>>(&*result.value)) {
+        for (auto& e : *elements) {
+            e = handOut(e);
+        }
+    }
+    return result;
+}
+
+AXElement SimulatedDesktop::createApplication(std::int32_t pid) {
+    return handOut(elementFor(pid, applicationIndex));
+}
+
+AXCopyResult SimulatedDesktop::copyAttributeValue(const AXElement& element,
+                                                  const QString& attribute) {
     const Snapshot snap = snapshot();
     const Desktop& d = *snap;
     if (!d.axTrusted) {
@@ -170,11 +205,11 @@ AXCopyResult SimulatedDesktop::copyAttributeValue(AXElement element, const QStri
             return {ax_error::attributeUnsupported, std::nullopt};
         }
         if (client->axWindowsOverride) {
-            return *client->axWindowsOverride;
+            return handOut(*client->axWindowsOverride);
         }
         std::vector<AXElement> windows;
         for (std::uint32_t i = 0; i < client->windows.size(); ++i) {
-            windows.push_back(elementFor(client->pid, i));
+            windows.push_back(handOut(elementFor(client->pid, i)));
         }
         return {ax_error::success, AXValue(std::move(windows))};
     }
@@ -184,7 +219,7 @@ AXCopyResult SimulatedDesktop::copyAttributeValue(AXElement element, const QStri
         return {ax_error::invalidUIElement, std::nullopt};
     }
     if (auto it = window->axOverrides.find(attribute); it != window->axOverrides.end()) {
-        return it->second;
+        return handOut(it->second);
     }
     if (attribute == QLatin1String("AXTitle")) {
         if (!window->title) {
@@ -208,7 +243,7 @@ AXCopyResult SimulatedDesktop::copyAttributeValue(AXElement element, const QStri
     return {ax_error::attributeUnsupported, std::nullopt};
 }
 
-AXPidResult SimulatedDesktop::getPid(AXElement element) {
+AXPidResult SimulatedDesktop::getPid(const AXElement& element) {
     const Snapshot snap = snapshot();
     const Desktop& d = *snap;
     const Client* client = findClient(d, pidOf(element));
@@ -221,7 +256,7 @@ AXPidResult SimulatedDesktop::getPid(AXElement element) {
     return {ax_error::success, client->pid};
 }
 
-std::int32_t SimulatedDesktop::performAction(AXElement element, const QString& action) {
+std::int32_t SimulatedDesktop::performAction(const AXElement& element, const QString& action) {
     const Snapshot snap = snapshot();
     const Desktop& d = *snap;
     if (!d.axTrusted) {

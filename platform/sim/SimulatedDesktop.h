@@ -10,6 +10,7 @@
 #include "platform/Workspace.h"
 #include "platform/sim/Desktop.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -76,6 +77,8 @@ public:
     std::vector<QString> scriptSources() const;
     // Descriptors made by createDesc and not yet disposed.
     std::size_t liveDescriptorCount() const;
+    // Accessibility elements handed out and not yet released.
+    long liveElementCount() const;
     // Delivers a system wake to every observer.
     void simulateWake();
     std::size_t wakeObserverCount() const;
@@ -83,10 +86,10 @@ public:
     // Accessibility
     bool isProcessTrusted() override;
     platform::AXElement createApplication(std::int32_t pid) override;
-    platform::AXCopyResult copyAttributeValue(platform::AXElement element,
+    platform::AXCopyResult copyAttributeValue(const platform::AXElement& element,
                                               const QString& attribute) override;
-    platform::AXPidResult getPid(platform::AXElement element) override;
-    std::int32_t performAction(platform::AXElement element, const QString& action) override;
+    platform::AXPidResult getPid(const platform::AXElement& element) override;
+    std::int32_t performAction(const platform::AXElement& element, const QString& action) override;
     std::int32_t ownPid() override;
 
     // Apple Events and AppleScript
@@ -121,6 +124,9 @@ public:
 private:
     void record(Event e);
     Snapshot snapshot() const;
+    // Gives the element the desktop's own reference, counted until its last copy goes.
+    platform::AXElement handOut(platform::AXElement element) const;
+    platform::AXCopyResult handOut(platform::AXCopyResult result) const;
 
     SnapshotProvider provider_;
     mutable std::mutex mutex_;
@@ -133,6 +139,7 @@ private:
     std::set<std::uint64_t> liveDescriptors_;
     std::uint64_t nextDescriptor_ = 1;
     platform::WakeObservers wakeObservers_;
+    const std::shared_ptr<std::atomic<long>> liveElements_ = std::make_shared<std::atomic<long>>(0);
 };
 
 }  // namespace nmt::sim

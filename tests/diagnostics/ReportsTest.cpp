@@ -106,9 +106,10 @@ TEST_F(ReportsTest, TwentyNewestOfTwentyFive) {
     EXPECT_TRUE(listRecentReports(files, 0, desktop()).empty());
 
     // Grouped by type in the table, still only the 20 newest.
-    const auto table = refreshedRecentReports(
-        files,
-        {{ReportSortKey::Key::typeLabel, true}, {ReportSortKey::Key::modificationDate, false}});
+    const auto table =
+        refreshedDesktopReports(files, {{ReportSortKey::Key::typeLabel, true},
+                                        {ReportSortKey::Key::modificationDate, false}})
+            .recent;
     QStringList labels;
     QStringList tableNames;
     for (const auto& entry : table) {
@@ -191,7 +192,7 @@ TEST_F(ReportsTest, UnreadableDateCountsAsTheDistantPast) {
     QDir().mkpath(desktop());
     QFile::link(home.filePath("nowhere"), home.filePath("Desktop/NorvaneTraceRoute_gone.html"));
 
-    const auto entries = recentReportEntries(files, 20, desktop());
+    const auto entries = refreshedDesktopReports(files, defaultReportSortOrder()).recent;
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].url.fileName(), "NorvaneTraceRoute_readable.html");
     EXPECT_EQ(entries[1].url.fileName(), "NorvaneTraceRoute_gone.html");
@@ -202,7 +203,7 @@ TEST_F(ReportsTest, UnreadableDateCountsAsTheDistantPast) {
 
 TEST_F(ReportsTest, MissingFolderHasNoReports) {
     EXPECT_TRUE(listRecentReports(files, 20, desktop()).empty());
-    EXPECT_TRUE(refreshedRecentReports(files, defaultReportSortOrder()).empty());
+    EXPECT_TRUE(refreshedDesktopReports(files, defaultReportSortOrder()).recent.empty());
     EXPECT_FALSE(latestReport(files, ScriptCatalog::traceRoute, desktop()));
     EXPECT_EQ(refreshedDesktopReports(files, defaultReportSortOrder()), DesktopReports{});
     RecordingWorkspace workspace;
@@ -232,9 +233,12 @@ TEST_F(ReportsTest, UnlistableDesktopHasNoReports) {
         ASSERT_EQ(desktop, other.filePath("Desktop")) << c.name;
         EXPECT_FALSE(files.listDirectory(desktop)) << c.name;
         EXPECT_TRUE(listRecentReports(files, 20, desktop).empty()) << c.name;
-        EXPECT_TRUE(refreshedRecentReports(files, defaultReportSortOrder()).empty()) << c.name;
+        EXPECT_TRUE(refreshedDesktopReports(files, defaultReportSortOrder()).recent.empty())
+            << c.name;
         EXPECT_FALSE(latestReport(files, ScriptCatalog::traceRoute, desktop)) << c.name;
-        EXPECT_EQ(reportPresence(files, desktop), ReportPresence{}) << c.name;
+        EXPECT_EQ(refreshedDesktopReports(files, defaultReportSortOrder()).presence,
+                  ReportPresence{})
+            << c.name;
         RecordingWorkspace workspace;
         openLatestReport(files, workspace, ScriptCatalog::traceRoute);
         EXPECT_TRUE(workspace.opened.empty()) << c.name;
@@ -259,7 +263,7 @@ TEST_F(ReportsTest, TenThousandFilesOnTheDesktop) {
     ASSERT_EQ(files.listDirectory(desktop())->size(), 10'000u);
 
     EXPECT_EQ(names(listRecentReports(files, 20, desktop())), newestFirst.mid(0, 20));
-    const auto table = refreshedRecentReports(files, defaultReportSortOrder());
+    const auto table = refreshedDesktopReports(files, defaultReportSortOrder()).recent;
     ASSERT_EQ(table.size(), 20u);
     EXPECT_EQ(table.front().url.fileName(), newestFirst.front());
     EXPECT_EQ(table.back().url.fileName(), newestFirst[19]);
@@ -279,7 +283,7 @@ TEST_F(ReportsTest, NamesFilteredBeforeDatesAndEachDateReadOnce) {
                               report("NorvaneNetMonitor_2.html", 2),
                               report("NorvaneMacClientReach_3.html", 3)};
     CountingFiles counting;
-    EXPECT_EQ(refreshedRecentReports(counting, defaultReportSortOrder()).size(), 3u);
+    EXPECT_EQ(refreshedDesktopReports(counting, defaultReportSortOrder()).recent.size(), 3u);
     EXPECT_EQ(counting.dateReads,
               (std::map<QString, int>{{reports[0], 1}, {reports[1], 1}, {reports[2], 1}}));
 }
@@ -314,7 +318,7 @@ TEST_F(ReportsTest, TrashMovesTheReportIntoTheFreedesktopTrash) {
         EXPECT_TRUE(QFile::exists(other.filePath(".local/share/Trash/info/" + name + ".trashinfo")))
             << dataFolderExists;
         EXPECT_TRUE(QDir(elsewhere.path()).isEmpty()) << dataFolderExists;
-        EXPECT_TRUE(refreshedRecentReports(files, defaultReportSortOrder()).empty());
+        EXPECT_TRUE(refreshedDesktopReports(files, defaultReportSortOrder()).recent.empty());
 
         EXPECT_FALSE(trashReport(files, QUrl::fromLocalFile(path))) << "already gone";
     }
@@ -375,10 +379,8 @@ TEST_F(ReportsTest, DesktopReportsFromOneListing) {
                   latestReport(files, script, desktop()).has_value());
     }
 
-    CountingFiles names;
-    EXPECT_EQ(reportPresence(names, desktop()), expected);
-    EXPECT_EQ(names.listings, 1);
-    EXPECT_TRUE(names.dateReads.empty());
+    // Names decide what is a report before any date is read.
+    EXPECT_EQ(counting.dateReads.count(desktop() + "/NorvaneMacClientReach.txt"), 0u);
 }
 
 }  // namespace

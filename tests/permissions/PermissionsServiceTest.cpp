@@ -225,8 +225,7 @@ public:
         return inner_.makeSerialQueue(label, qos);
     }
     std::shared_ptr<platform::Queue> mainQueue() override { return main_; }
-    platform::TimePoint now() const override { return inner_.now(); }
-    QDateTime wallNow() const override { return inner_.wallNow(); }
+    const platform::Clock& clock() const override { return inner_.clock(); }
 
     std::shared_ptr<int> mainPosts = std::make_shared<int>(0);
 

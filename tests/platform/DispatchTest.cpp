@@ -1,6 +1,7 @@
 #include "platform/ManualDispatcher.h"
 #include "platform/QueueTimer.h"
 #include "platform/ThreadDispatcher.h"
+#include "platform/linux/LinuxThreads.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -108,14 +109,15 @@ TEST(QueueTimer, ReleasesTheHandlerOutsideItsLock) {
     auto timer = q->makeTimer();
     struct ReadsTheTimer {
         TimerSource* timer;
-        ~ReadsTheTimer() { static_cast<QueueTimer*>(timer)->settings(); }
+        ~ReadsTheTimer() { timer->resume(); }
     };
     timer->setEventHandler(
         [guard = std::make_shared<ReadsTheTimer>(ReadsTheTimer{timer.get()})] {});
     timer->setEventHandler(
         [guard = std::make_shared<ReadsTheTimer>(ReadsTheTimer{timer.get()})] {});
     timer->cancel();
-    EXPECT_TRUE(std::static_pointer_cast<QueueTimer>(timer)->settings().cancelled);
+    auto recorded = std::static_pointer_cast<ManualDispatcher::RecordingTimer>(timer);
+    EXPECT_TRUE(recorded->settings().cancelled);
 }
 
 TEST(QueueTimer, DestroyedQueueStopsTheTimer) {
@@ -130,7 +132,7 @@ TEST(QueueTimer, DestroyedQueueStopsTheTimer) {
     EXPECT_EQ(fired, 2);
     q.reset();
     d.advance(5s);
-    EXPECT_EQ(fired, 3);  // the tick already submitted still runs; none is armed after it
+    EXPECT_EQ(fired, 2);  // the tick already submitted went with its queue
 }
 
 // Real threads: a serial queue runs in order off the main thread and hands results to the main
@@ -189,11 +191,11 @@ int threadNiceness() {
     return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
 }
 
-// A queue keeps its label, and its quality of service sets how nice its thread runs compared
-// with the process.
+// A queue keeps its label, and on Linux its quality of service sets how nice its thread runs
+// compared with the process.
 TEST(ThreadDispatcher, QueueLabelsAndQualityOfService) {
-    ThreadDispatcher d;
-    EXPECT_EQ(d.mainQueue()->label(), "com.apple.main-thread");
+    ThreadDispatcher d(setUpQueueThread);
+    EXPECT_EQ(d.mainQueue()->label(), "main");
     struct Case {
         QualityOfService qos;
         int nicer;
@@ -222,7 +224,7 @@ TEST(ThreadDispatcher, TimerTicksAndStopsOnCancel) {
     auto timer = q->makeTimer();
     std::atomic<int> fired{0};
     timer->setEventHandler([&] { ++fired; });
-    timer->schedule(d.now(), 10ms, 1ms);
+    timer->schedule(d.clock().now(), 10ms, 1ms);
     timer->resume();
     const auto deadline = SteadyClock::now() + 10s;
     while (fired < 3 && SteadyClock::now() < deadline) {

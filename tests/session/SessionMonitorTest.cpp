@@ -68,8 +68,8 @@ struct Rig {
     sim::SimulatedDesktop& desktop = scripted.sim;
     std::shared_ptr<DebugLog> log =
         DebugLog::create(dispatch, DebugLog::defaultMaxLines, DebugLog::defaultPath());
-    std::shared_ptr<SessionMonitor> monitor =
-        SessionMonitor::create({{desktop, desktop, desktop, desktop, dispatch}, dispatch}, log);
+    std::shared_ptr<SessionMonitor> monitor = SessionMonitor::create(
+        {{desktop, desktop, desktop, desktop, dispatch.clock()}, dispatch}, log);
     std::vector<DetectorStatus> statuses;
     std::vector<double> passEnds;
 };
@@ -256,8 +256,8 @@ TEST(SessionMonitorOnThreads, PublishesOnTheMainThread) {
         return desktopWith({titled("Office PC")});
     }};
     auto log = DebugLog::create(dispatch, DebugLog::defaultMaxLines, DebugLog::defaultPath());
-    auto monitor =
-        SessionMonitor::create({{desktop, desktop, desktop, desktop, dispatch}, dispatch}, log);
+    auto monitor = SessionMonitor::create(
+        {{desktop, desktop, desktop, desktop, dispatch.clock()}, dispatch}, log);
     int published = 0;
     bool publishedOnMain = true;
     QObject::connect(monitor.get(), &SessionMonitor::lastUpdatedChanged, [&] {
@@ -290,8 +290,8 @@ TEST(SessionMonitorOnThreads, DestroyedWhileAPassRuns) {
         return desktopWith({titled("Office PC")});
     }};
     auto log = DebugLog::create(dispatch, DebugLog::defaultMaxLines, DebugLog::defaultPath());
-    auto monitor =
-        SessionMonitor::create({{desktop, desktop, desktop, desktop, dispatch}, dispatch}, log);
+    auto monitor = SessionMonitor::create(
+        {{desktop, desktop, desktop, desktop, dispatch.clock()}, dispatch}, log);
     int published = 0;
     QObject::connect(monitor.get(), &SessionMonitor::lastUpdatedChanged, [&] { ++published; });
 

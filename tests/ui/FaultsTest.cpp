@@ -95,7 +95,7 @@ protected:
     platform::LinuxProcesses processes;
     platform::LinuxFiles files;
     std::shared_ptr<SessionMonitor> monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, desktop, dispatch}, dispatch},
+        {{desktop, desktop, desktop, desktop, dispatch.clock()}, dispatch},
         DebugLog::create(dispatch, DebugLog::defaultMaxLines, home.filePath("debug.log")));
     std::shared_ptr<PermissionsService> permissions =
         PermissionsService::create({desktop, desktop, dispatch});
@@ -105,7 +105,7 @@ protected:
     std::shared_ptr<ScriptRunner> reach = makeRunner(), netMonitor = makeRunner(),
                                   trace = makeRunner();
     ui::UiEnvironment env{monitor, permissions, FocusPorts{desktop, desktop, dispatch},
-                          files,   desktop,     dispatch};
+                          files,   desktop,     dispatch.clock()};
     std::unique_ptr<ui::MainWindow> window =
         std::make_unique<ui::MainWindow>(reach, netMonitor, trace, env);
 };

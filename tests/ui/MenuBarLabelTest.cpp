@@ -1,4 +1,4 @@
-#include "ui/menubar/MenuBarIcon.h"
+#include "ui/menubar/MenuBarItem.h"
 #include "ui/menubar/MenuBarLabel.h"
 
 #include <gtest/gtest.h>
@@ -103,30 +103,14 @@ TEST(MenuBarLabel, ShortensByUserPerceivedCharacters) {
     }
 }
 
-TEST(MenuBarLabel, TrayShowsTheWholeTextAsTooltip) {
+TEST(MenuBarLabel, StatusItemGetsTheSymbolOrTheTextAndTheWholeTextAsTooltip) {
     const MenuBarLabel text{QStringLiteral("2\u25CF Accounting Work\u2026")};
+    EXPECT_EQ(statusLabel(text),
+              platform::StatusLabel(QStringLiteral("2\u25CF Accounting Work\u2026")));
     EXPECT_EQ(menuBarToolTip(text), QStringLiteral("2\u25CF Accounting Work\u2026"));
-    for (const MenuBarLabel& label :
-         {text, MenuBarLabel{Icon::warning}, MenuBarLabel{Icon::window}}) {
-        const QIcon icon = menuBarIcon(label);
-        const QImage image = icon.pixmap(QSize(32, 32)).toImage();
-        ASSERT_FALSE(image.isNull());
-        // Something is drawn.
-        bool painted = false;
-        for (int y = 0; y < image.height() && !painted; ++y) {
-            for (int x = 0; x < image.width() && !painted; ++x) {
-                painted = qAlpha(image.pixel(x, y)) > 0;
-            }
-        }
-        EXPECT_TRUE(painted);
-    }
-    // The three labels look different.
-    const auto pixels = [](const MenuBarLabel& l) {
-        return menuBarIcon(l).pixmap(QSize(32, 32)).toImage();
-    };
-    EXPECT_NE(pixels({Icon::warning}), pixels({Icon::window}));
-    EXPECT_NE(pixels(text), pixels({Icon::window}));
-    EXPECT_NE(pixels({QStringLiteral("1\u25CF")}), pixels({QStringLiteral("2\u25CF")}));
+    EXPECT_EQ(statusLabel({Icon::warning}), platform::StatusLabel(platform::StatusSymbol::warning));
+    EXPECT_EQ(statusLabel({Icon::window}), platform::StatusLabel(platform::StatusSymbol::window));
+    EXPECT_EQ(menuBarToolTip({Icon::window}), QStringLiteral("Norvane Mac Toolkit"));
 }
 
 }  // namespace

@@ -12,20 +12,7 @@
 namespace nmt::testing {
 namespace {
 
-struct MenuRow {
-    QString text;
-    bool enabled;
-    bool separator;
-    bool operator==(const MenuRow&) const = default;
-};
-
-std::vector<MenuRow> rowsOf(QMenu& menu) {
-    std::vector<MenuRow> rows;
-    for (QAction* a : menu.actions()) {
-        rows.push_back({a->text(), a->isEnabled(), a->isSeparator()});
-    }
-    return rows;
-}
+using MenuRow = RecordingStatusItem::Row;
 
 const MenuRow separator{QString(), true, true};
 const MenuRow openWindow{QStringLiteral("Open Toolkit Window"), true, false};
@@ -34,16 +21,9 @@ const MenuRow quit{QStringLiteral("Quit"), true, false};
 class ScenesTest : public ::testing::Test {
 protected:
     UiFixture fx;
-    ui::Scenes scenes{fx.env, fx.runners};
+    ui::Scenes scenes{fx.env, fx.runners, fx.statusItem};
 
-    QAction* action(const QString& text) {
-        for (QAction* a : scenes.menuBarItem().menu().actions()) {
-            if (a->text() == text) {
-                return a;
-            }
-        }
-        return nullptr;
-    }
+    void choose(const QString& text) { fx.statusItem.choose(text); }
     void closeWindow() {
         scenes.mainWindow()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -54,34 +34,30 @@ protected:
 TEST_F(ScenesTest, MenuFollowsTheMonitor) {
     fx.monitor->start();
     fx.settle();
-    auto& menu = scenes.menuBarItem().menu();
-    EXPECT_EQ(rowsOf(menu),
+    EXPECT_EQ(fx.statusItem.rows(),
               (std::vector<MenuRow>{
                   {"Windows App not running", false, false}, separator, openWindow, quit}));
 
     fx.desktop.setDesktop(desktopWith({titled("Office PC"), titled("R&D Lab"), untitled()}));
     fx.advance(std::chrono::seconds(5));
-    EXPECT_EQ(rowsOf(menu), (std::vector<MenuRow>{{"Active Sessions (3)", false, false},
-                                                  {"Office PC", true, false},
-                                                  {"R&&D Lab", true, false},
-                                                  {"Background session", true, false},
-                                                  separator,
-                                                  openWindow,
-                                                  quit}));
-    for (QAction* a : menu.actions()) {
-        EXPECT_EQ(a->menuRole(), QAction::NoRole) << a->text().toStdString();
-    }
-    EXPECT_EQ(action("Quit")->shortcut(), QKeySequence(QKeySequence::Quit));
+    EXPECT_EQ(fx.statusItem.rows(), (std::vector<MenuRow>{{"Active Sessions (3)", false, false},
+                                                          {"Office PC", true, false},
+                                                          {"R&D Lab", true, false},
+                                                          {"Background session", true, false},
+                                                          separator,
+                                                          openWindow,
+                                                          quit}));
+    EXPECT_EQ(fx.statusItem.action("Quit")->shortcut, QKeySequence(QKeySequence::Quit));
 
     // A session row focuses that session; an untitled one only activates this application.
     fx.desktop.clearEvents();
-    action("R&&D Lab")->trigger();
+    choose("R&D Lab");
     fx.advance(std::chrono::milliseconds(200));
     const auto events = fx.desktop.events();
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(std::get<sim::event::WindowRaised>(events[2]).title, QStringLiteral("R&D Lab"));
     fx.desktop.clearEvents();
-    action("Background session")->trigger();
+    choose("Background session");
     fx.advance(std::chrono::milliseconds(200));
     EXPECT_EQ(fx.desktop.events(), std::vector<sim::Event>{sim::event::SelfActivated{}});
 
@@ -89,7 +65,7 @@ TEST_F(ScenesTest, MenuFollowsTheMonitor) {
     refused.automationAnswer = -1743;
     fx.desktop.setDesktop(refused);
     fx.advance(std::chrono::seconds(5));
-    EXPECT_EQ(rowsOf(menu).front(), (MenuRow{"Permissions required", false, false}));
+    EXPECT_EQ(fx.statusItem.rows().front(), (MenuRow{"Permissions required", false, false}));
 }
 
 TEST_F(ScenesTest, LabelFollowsPermissionAndStatus) {
@@ -103,7 +79,9 @@ TEST_F(ScenesTest, LabelFollowsPermissionAndStatus) {
     fx.desktop.setDesktop(desktopWith({titled("Accounting Workstation 7"), titled("Lab")}));
     fx.advance(std::chrono::seconds(5));
     EXPECT_EQ(item.label(), ui::MenuBarLabel{QStringLiteral("2\u25CF Accounting Work\u2026")});
-    EXPECT_EQ(item.trayIcon().toolTip(), QStringLiteral("2\u25CF Accounting Work\u2026"));
+    EXPECT_EQ(fx.statusItem.toolTip, QStringLiteral("2\u25CF Accounting Work\u2026"));
+    EXPECT_EQ(fx.statusItem.label,
+              platform::StatusLabel(QStringLiteral("2\u25CF Accounting Work\u2026")));
 
     sim::Desktop untrusted = desktopWith({titled("Lab")});
     untrusted.axTrusted = false;
@@ -124,7 +102,7 @@ TEST_F(ScenesTest, ClosingTheWindowKeepsTheRunAndReopeningFollowsIt) {
 
     // "Open Toolkit Window" with the window open brings the same window forward.
     ui::MainWindow* first = scenes.mainWindow();
-    action("Open Toolkit Window")->trigger();
+    choose("Open Toolkit Window");
     EXPECT_EQ(scenes.mainWindow(), first);
 
     fx.runners.monitor->run(ScriptCatalog::networkMonitor, {});
@@ -140,7 +118,7 @@ TEST_F(ScenesTest, ClosingTheWindowKeepsTheRunAndReopeningFollowsIt) {
     fx.settle();
 
     fx.desktop.clearEvents();
-    action("Open Toolkit Window")->trigger();
+    choose("Open Toolkit Window");
     fx.settle();
     EXPECT_EQ(fx.desktop.events(), std::vector<sim::Event>{sim::event::SelfActivated{}});
     ui::MainWindow* second = scenes.mainWindow();

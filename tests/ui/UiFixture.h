@@ -10,6 +10,7 @@
 #include "platform/sim/SimulatedDesktop.h"
 #include "session/SessionMonitor.h"
 #include "support/QtPrinters.h"
+#include "support/RecordingStatusItem.h"
 #include "ui/Scenes.h"
 #include "ui/UiEnvironment.h"
 #include "ui/mainwindow/MainWindow.h"
@@ -124,16 +125,17 @@ struct UiFixture {
     std::shared_ptr<PermissionsService> permissions;
     ui::Runners runners;
     ui::UiEnvironment env;
+    RecordingStatusItem statusItem;
 
     explicit UiFixture(sim::Desktop initial = {})
         : desktop(std::move(initial)),
           monitor(SessionMonitor::create(
-              {{desktop, desktop, desktop, desktop, dispatch}, dispatch},
+              {{desktop, desktop, desktop, desktop, dispatch.clock()}, dispatch},
               DebugLog::create(dispatch, DebugLog::defaultMaxLines, QStringLiteral("/dev/null")))),
           permissions(PermissionsService::create({desktop, desktop, dispatch})),
           runners{makeRunner(), makeRunner(), makeRunner()},
           env{monitor, permissions, FocusPorts{desktop, desktop, dispatch},
-              files,   desktop,     dispatch} {
+              files,   desktop,     dispatch.clock()} {
         for (ScriptCatalog script : allScripts) {
             files.executables.insert(scriptFolder + "/" + scriptFileName(script));
         }

@@ -1,3 +1,4 @@
+#include "platform/Platform.h"
 #include "ui/mainwindow/VersionLine.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ TEST(VersionLine, FallsBackFromShortVersionToBuildToQuestionMark) {
 }
 
 TEST(VersionLine, ProgramCarriesItsShortVersion) {
-    const QVariantMap info = applicationInfo();
+    const QVariantMap info = platform::makePlatform({})->applicationInfo();
     ASSERT_TRUE(info.contains(shortVersionKey));
     EXPECT_FALSE(versionString(info).isEmpty());
     EXPECT_NE(versionString(info), QStringLiteral("?"));

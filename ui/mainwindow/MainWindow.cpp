@@ -29,7 +29,7 @@ MainWindow::MainWindow(std::shared_ptr<ScriptRunner> reachRunner,
     : QWidget(parent),
       env_(env),
       runners_{std::move(reachRunner), std::move(monitorRunner), std::move(traceRouteRunner)},
-      header_(new HeaderSection(env_, versionLine(applicationInfo()))),
+      header_(new HeaderSection(env_, versionLine(env_.applicationInfo))),
       permissionsPanel_(new PermissionsPanel(env_.workspace)),
       diagnostics_(new DiagnosticsSection(env_.workspace)),
       output_(new OutputPanel),
@@ -121,7 +121,6 @@ void MainWindow::rebuild() {
     setMinimumSize(
         layout()->totalMinimumSize().expandedTo(QSize(contentMinimumWidth, contentMinimumHeight)));
 
-    shownReportPresence_ = reportPresence(env_.files, reportsDirectory(env_.files));
     for (ScriptCatalog script : allScripts) {
         diagnostics_->row(script)->update({
             .running = runner(script)->state().isRunning(),
@@ -182,6 +181,7 @@ void MainWindow::refreshRecentReports() {
         return;
     }
     state_.recentReports = std::move(fresh.recent);
+    shownReportPresence_ = fresh.presence;
     scheduleRebuild();
 }
 

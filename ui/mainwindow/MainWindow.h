@@ -90,7 +90,7 @@ private:
     // running since: a run can start and end between two looks.
     std::array<bool, allScripts.size()> wasRunning_{};
     std::array<bool, allScripts.size()> ranSinceLastLook_{};
-    // What the diagnostic rows were last built with.
+    // Which diagnostics had a report at the last look at the Desktop, for "Open Latest Report".
     ReportPresence shownReportPresence_{};
     QTimer refreshTimer_;
     bool rebuildPending_ = false;

@@ -13,18 +13,10 @@ QString reportTimestamp(const QDateTime& date) {
     return date.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-bool sameRows(const std::vector<ReportEntry>& a, const std::vector<ReportEntry>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const ReportEntry& x, const ReportEntry& y) {
-                          return x.url == y.url && x.script == y.script &&
-                                 x.modificationDate == y.modificationDate;
-                      });
-}
-
 RecentReportsModel::RecentReportsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void RecentReportsModel::setEntries(const std::vector<ReportEntry>& entries) {
-    if (sameRows(entries, entries_)) {
+    if (entries == entries_) {
         return;
     }
     beginResetModel();

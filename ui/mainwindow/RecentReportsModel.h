@@ -14,9 +14,6 @@ namespace nmt::ui {
 // "yyyy-MM-dd HH:mm:ss" in local time.
 QString reportTimestamp(const QDateTime& date);
 
-// The same files with the same dates and types, in the same order.
-bool sameRows(const std::vector<ReportEntry>& a, const std::vector<ReportEntry>& b);
-
 class RecentReportsModel : public QAbstractTableModel {
     Q_OBJECT
 

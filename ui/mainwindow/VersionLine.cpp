@@ -26,8 +26,4 @@ QString versionLine(const QVariantMap& info) {
     return QStringLiteral("Version ") + versionString(info);
 }
 
-QVariantMap applicationInfo() {
-    return {{shortVersionKey, QStringLiteral(NMT_VERSION)}};
-}
-
 }  // namespace nmt::ui

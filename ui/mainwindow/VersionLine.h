@@ -15,7 +15,4 @@ QString versionString(const QVariantMap& info);
 // "Version " and the version string.
 QString versionLine(const QVariantMap& info);
 
-// This program's own version keys.
-QVariantMap applicationInfo();
-
 }  // namespace nmt::ui

@@ -1,10 +1,8 @@
 #include "ui/menubar/MenuBarItem.h"
 
 #include "ui/menubar/MenuBarContent.h"
-#include "ui/menubar/MenuBarIcon.h"
 
-#include <QApplication>
-#include <QCursor>
+#include <QKeySequence>
 
 namespace nmt::ui {
 namespace {
@@ -14,21 +12,31 @@ struct Overloaded : Cases... {
     using Cases::operator()...;
 };
 
+const QString applicationName = QStringLiteral("Norvane Mac Toolkit");
+
 }  // namespace
 
-MenuBarItem::MenuBarItem(const UiEnvironment& env, std::function<void()> openMainWindow,
-                         QObject* parent)
-    : QObject(parent), env_(env), openMainWindow_(std::move(openMainWindow)) {
-    tray_.setContextMenu(&menu_);
-#ifndef Q_OS_MACOS
-    // A status item opens its menu on a click; most Linux trays only do so on a right click.
-    connect(&tray_, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger) {
-                    menu_.popup(QCursor::pos());
-                }
-            });
-#endif
+platform::StatusLabel statusLabel(const MenuBarLabel& label) {
+    if (auto* icon = std::get_if<MenuBarLabel::Icon>(&label.content)) {
+        return *icon == MenuBarLabel::Icon::warning ? platform::StatusSymbol::warning
+                                                    : platform::StatusSymbol::window;
+    }
+    return std::get<QString>(label.content);
+}
+
+QString menuBarToolTip(const MenuBarLabel& label) {
+    if (auto* text = std::get_if<QString>(&label.content)) {
+        return *text;
+    }
+    return applicationName;
+}
+
+MenuBarItem::MenuBarItem(const UiEnvironment& env, platform::StatusItemPort& statusItem,
+                         std::function<void()> openMainWindow, QObject* parent)
+    : QObject(parent),
+      env_(env),
+      statusItem_(statusItem),
+      openMainWindow_(std::move(openMainWindow)) {
     connect(env_.sessionMonitor.get(), &SessionMonitor::statusChanged, this, [this] {
         updateLabel();
         rebuildMenu();
@@ -42,47 +50,36 @@ MenuBarItem::MenuBarItem(const UiEnvironment& env, std::function<void()> openMai
 MenuBarItem::~MenuBarItem() = default;
 
 void MenuBarItem::show() {
-    tray_.show();
+    statusItem_.show();
 }
 
 void MenuBarItem::updateLabel() {
     label_ = menuBarLabel(env_.permissions->axTrusted(), env_.sessionMonitor->status());
-    tray_.setIcon(menuBarIcon(label_));
-    tray_.setToolTip(menuBarToolTip(label_));
+    statusItem_.setLabel(statusLabel(label_), menuBarToolTip(label_));
 }
 
 void MenuBarItem::rebuildMenu() {
-    menu_.clear();
+    namespace sm = platform::status_menu;
+    std::vector<sm::Entry> entries;
     for (const menu::Entry& entry : menuEntries(env_.sessionMonitor->status())) {
-        QAction* action = std::visit(
+        entries.push_back(std::visit(
             Overloaded{
-                [this](const menu::Text& e) {
-                    QAction* a = menu_.addAction(e.text);
-                    a->setEnabled(false);
-                    return a;
+                [](const menu::Text& e) -> sm::Entry { return sm::Text{e.text}; },
+                [this](const menu::Session& e) -> sm::Entry {
+                    return sm::Action{
+                        e.text, [this, session = e.session] { focusSession(env_.focus, session); }};
                 },
-                [this](const menu::Session& e) {
-                    // Titles are shown verbatim: an ampersand is not a mnemonic.
-                    QString text = e.text;
-                    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-                    return menu_.addAction(text, this, [this, session = e.session] {
-                        focusSession(env_.focus, session);
-                    });
+                [](const menu::Separator&) -> sm::Entry { return sm::Separator{}; },
+                [this](const menu::OpenWindow&) -> sm::Entry {
+                    return sm::Action{openWindowText, [this] { openToolkitWindow(); }};
                 },
-                [this](const menu::Separator&) { return menu_.addSeparator(); },
-                [this](const menu::OpenWindow&) {
-                    return menu_.addAction(openWindowText, this, &MenuBarItem::openToolkitWindow);
-                },
-                [this](const menu::Quit&) {
-                    QAction* a = menu_.addAction(quitText, qApp, &QCoreApplication::quit);
-                    a->setShortcut(QKeySequence::Quit);
-                    return a;
+                [this](const menu::Quit&) -> sm::Entry {
+                    return sm::Action{quitText, env_.quit, QKeySequence(QKeySequence::Quit)};
                 },
             },
-            entry);
-        // Keep Qt from moving "Quit" or anything else into an application menu.
-        action->setMenuRole(QAction::NoRole);
+            entry));
     }
+    statusItem_.setMenu(std::move(entries));
 }
 
 void MenuBarItem::openToolkitWindow() {

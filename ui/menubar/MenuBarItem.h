@@ -1,14 +1,13 @@
 #pragma once
 
-// The menu-bar item: a tray icon showing the label, and its menu, both following the session
-// monitor (and, for the label, the Accessibility permission).
+// The menu-bar item: the status item's label and menu, both following the session monitor (and,
+// for the label, the Accessibility permission).
 
+#include "platform/StatusItem.h"
 #include "ui/UiEnvironment.h"
 #include "ui/menubar/MenuBarLabel.h"
 
-#include <QMenu>
 #include <QObject>
-#include <QSystemTrayIcon>
 
 #include <functional>
 
@@ -19,15 +18,13 @@ class MenuBarItem : public QObject {
 
 public:
     // `openMainWindow` opens the main window or brings it forward.
-    MenuBarItem(const UiEnvironment& env, std::function<void()> openMainWindow,
-                QObject* parent = nullptr);
+    MenuBarItem(const UiEnvironment& env, platform::StatusItemPort& statusItem,
+                std::function<void()> openMainWindow, QObject* parent = nullptr);
     ~MenuBarItem() override;
 
     void show();
 
     const MenuBarLabel& label() const { return label_; }
-    QSystemTrayIcon& trayIcon() { return tray_; }
-    QMenu& menu() { return menu_; }
 
 private:
     void updateLabel();
@@ -35,10 +32,14 @@ private:
     void openToolkitWindow();
 
     const UiEnvironment env_;
+    platform::StatusItemPort& statusItem_;
     const std::function<void()> openMainWindow_;
     MenuBarLabel label_;
-    QMenu menu_;
-    QSystemTrayIcon tray_;
 };
+
+// What the status item shows for the label, and its tooltip: the whole label text, or the
+// application's name for an icon.
+platform::StatusLabel statusLabel(const MenuBarLabel& label);
+QString menuBarToolTip(const MenuBarLabel& label);
 
 }  // namespace nmt::ui

@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication::setWindowIcon(ui::logoIcon());
+    QApplication::setApplicationVersion(QStringLiteral(NMT_VERSION));
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     stageHome(home.path());
@@ -120,7 +121,7 @@ int main(int argc, char** argv) {
     platform::LinuxProcesses processes;
     platform::LinuxFiles files;
     auto monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, workspace, dispatch}, dispatch},
+        {{desktop, desktop, desktop, workspace, dispatch.clock()}, dispatch},
         DebugLog::create(dispatch, DebugLog::defaultMaxLines, DebugLog::defaultPath()));
     auto permissions = PermissionsService::create({desktop, desktop, dispatch});
     auto runner = [&] { return ScriptRunner::create({processes, files, dispatch}, scripts); };
@@ -128,8 +129,15 @@ int main(int argc, char** argv) {
     monitor->start();
     permissions->start();
 
-    const ui::UiEnvironment env{monitor, permissions, FocusPorts{desktop, workspace, dispatch},
-                                files,   workspace,   dispatch};
+    const ui::UiEnvironment env{
+        monitor,
+        permissions,
+        FocusPorts{desktop, workspace, dispatch},
+        files,
+        workspace,
+        dispatch.clock(),
+        [] {},
+        {{QStringLiteral("CFBundleShortVersionString"), QCoreApplication::applicationVersion()}}};
     ui::MainWindow window(reach, netMonitor, trace, env);
     window.resize(760, 700);
     window.show();

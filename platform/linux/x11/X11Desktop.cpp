@@ -11,22 +11,27 @@ namespace {
 // An element is a process (the application) or one of its windows.
 constexpr std::uint64_t windowFlag = std::uint64_t(1) << 63;
 
+AXElement element(std::uint64_t id) {
+    AXElement e;
+    e.id = id;
+    return e;
+}
 AXElement applicationElement(std::int32_t pid) {
-    return {std::uint64_t(std::uint32_t(pid))};
+    return element(std::uint64_t(std::uint32_t(pid)));
 }
 AXElement windowElement(std::int32_t pid, std::uint32_t window) {
-    return {windowFlag | (std::uint64_t(std::uint32_t(pid) & 0x7FFFFFFFu) << 32) | window};
+    return element(windowFlag | (std::uint64_t(std::uint32_t(pid) & 0x7FFFFFFFu) << 32) | window);
 }
-bool isWindow(AXElement e) {
+bool isWindow(const AXElement& e) {
     return (e.id & windowFlag) != 0;
 }
-std::int32_t pidOf(AXElement e) {
+std::int32_t pidOf(const AXElement& e) {
     return std::int32_t((e.id >> 32) & 0x7FFFFFFFu);
 }
-std::int32_t applicationPid(AXElement e) {
+std::int32_t applicationPid(const AXElement& e) {
     return std::int32_t(std::uint32_t(e.id));
 }
-std::uint32_t windowOf(AXElement e) {
+std::uint32_t windowOf(const AXElement& e) {
     return std::uint32_t(e.id & 0xFFFFFFFFu);
 }
 
@@ -68,7 +73,7 @@ std::optional<X11Window> X11Desktop::knownWindow(std::uint32_t id) const {
     return it->second;
 }
 
-AXCopyResult X11Desktop::copyAttributeValue(AXElement element, const QString& attribute) {
+AXCopyResult X11Desktop::copyAttributeValue(const AXElement& element, const QString& attribute) {
     if (!isWindow(element)) {
         if (attribute != QLatin1String("AXWindows")) {
             return {ax_error::attributeUnsupported, std::nullopt};
@@ -102,7 +107,7 @@ AXCopyResult X11Desktop::copyAttributeValue(AXElement element, const QString& at
     return windowAttribute(*window, attribute);
 }
 
-AXPidResult X11Desktop::getPid(AXElement element) {
+AXPidResult X11Desktop::getPid(const AXElement& element) {
     if (!isWindow(element)) {
         return {ax_error::success, applicationPid(element)};
     }
@@ -113,7 +118,7 @@ AXPidResult X11Desktop::getPid(AXElement element) {
     return {ax_error::success, *window->pid};
 }
 
-std::int32_t X11Desktop::performAction(AXElement element, const QString& action) {
+std::int32_t X11Desktop::performAction(const AXElement& element, const QString& action) {
     if (!isWindow(element) || pidOf(element) == 0) {
         return ax_error::invalidUIElement;
     }

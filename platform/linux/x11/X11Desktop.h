@@ -46,9 +46,9 @@ public:
     // Accessibility
     bool isProcessTrusted() override;
     AXElement createApplication(std::int32_t pid) override;
-    AXCopyResult copyAttributeValue(AXElement element, const QString& attribute) override;
-    AXPidResult getPid(AXElement element) override;
-    std::int32_t performAction(AXElement element, const QString& action) override;
+    AXCopyResult copyAttributeValue(const AXElement& element, const QString& attribute) override;
+    AXPidResult getPid(const AXElement& element) override;
+    std::int32_t performAction(const AXElement& element, const QString& action) override;
     std::int32_t ownPid() override;
 
     // Apple Events and AppleScript

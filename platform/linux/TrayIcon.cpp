@@ -1,17 +1,18 @@
-#include "ui/menubar/MenuBarIcon.h"
+#include "platform/linux/TrayIcon.h"
 
 #include "ui/Icons.h"
 
 #include <QFont>
-#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
-namespace nmt::ui {
+#include <algorithm>
+
+namespace nmt::platform {
 namespace {
 
-const QString applicationName = QStringLiteral("Norvane Mac Toolkit");
+using ui::Glyph;
 
 // "12● Office PC" shows as "12●".
 QString badgeOf(const QString& text) {
@@ -34,66 +35,40 @@ QPainterPath badgePath(const QString& badge, qreal side) {
     return fit.map(path);
 }
 
-#ifdef Q_OS_MACOS
-// A template image: the menu bar colours it.
-QPixmap drawn(const MenuBarLabel& label, int side) {
-    if (auto* icon = std::get_if<MenuBarLabel::Icon>(&label.content)) {
-        const Glyph glyph = *icon == MenuBarLabel::Icon::warning ? Glyph::warning : Glyph::window;
-        return glyphPixmap(glyph, Qt::black, QSize(side, side));
-    }
-    QPixmap pixmap(side, side);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(badgePath(badgeOf(std::get<QString>(label.content)), side), Qt::black);
-    return pixmap;
-}
-#else
 // Trays sit on light and dark panels alike: a light drawing with a dark rim reads on both.
-QPixmap drawn(const MenuBarLabel& label, int side) {
+QPixmap drawn(const StatusLabel& label, int side) {
     QPixmap pixmap(side, side);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor rim(0, 0, 0, 170);
     const QColor fill(250, 250, 250);
-    if (auto* icon = std::get_if<MenuBarLabel::Icon>(&label.content)) {
-        const Glyph glyph = *icon == MenuBarLabel::Icon::warning ? Glyph::warning : Glyph::window;
+    if (auto* symbol = std::get_if<StatusSymbol>(&label)) {
+        const Glyph glyph = *symbol == StatusSymbol::warning ? Glyph::warning : Glyph::window;
         const int inner = side - 2;
-        const QPixmap dark = glyphPixmap(glyph, rim, QSize(inner, inner));
+        const QPixmap dark = ui::glyphPixmap(glyph, rim, QSize(inner, inner));
         for (int dx = 0; dx <= 2; ++dx) {
             for (int dy = 0; dy <= 2; ++dy) {
                 painter.drawPixmap(dx, dy, dark);
             }
         }
-        painter.drawPixmap(1, 1, glyphPixmap(glyph, fill, QSize(inner, inner)));
+        painter.drawPixmap(1, 1, ui::glyphPixmap(glyph, fill, QSize(inner, inner)));
         return pixmap;
     }
-    const QPainterPath path = badgePath(badgeOf(std::get<QString>(label.content)), side);
+    const QPainterPath path = badgePath(badgeOf(std::get<QString>(label)), side);
     painter.strokePath(path, QPen(rim, std::max(1.0, side / 16.0)));
     painter.fillPath(path, fill);
     return pixmap;
 }
-#endif
 
 }  // namespace
 
-QIcon menuBarIcon(const MenuBarLabel& label) {
+QIcon trayIconFor(const StatusLabel& label) {
     QIcon icon;
     for (int side : {16, 22, 24, 32, 48, 64}) {
         icon.addPixmap(drawn(label, side));
     }
-#ifdef Q_OS_MACOS
-    icon.setIsMask(true);
-#endif
     return icon;
 }
 
-QString menuBarToolTip(const MenuBarLabel& label) {
-    if (auto* text = std::get_if<QString>(&label.content)) {
-        return *text;
-    }
-    return applicationName;
-}
-
-}  // namespace nmt::ui
+}  // namespace nmt::platform

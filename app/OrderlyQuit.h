@@ -1,0 +1,43 @@
+#pragma once
+
+// Quitting while diagnostics run: each running script is stopped as Cancel stops it, so that it
+// still writes its report, and the application waits a few seconds for them to exit before it
+// quits. A second request during the wait changes nothing.
+
+#include "diagnostics/ScriptRunner.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace nmt {
+
+class OrderlyQuit : public QObject {
+    Q_OBJECT
+
+public:
+    // `quit` ends the event loop.
+    OrderlyQuit(std::vector<std::shared_ptr<ScriptRunner>> runners, std::function<void()> quit,
+                QObject* parent = nullptr);
+
+    void request();
+    bool quitting() const { return quitting_; }
+
+    static constexpr auto longestWait = std::chrono::seconds(5);
+
+private:
+    void quitWhenNothingRuns();
+    void finish();
+
+    const std::vector<std::shared_ptr<ScriptRunner>> runners_;
+    const std::function<void()> quit_;
+    QTimer deadline_;
+    bool quitting_ = false;
+    bool finished_ = false;
+};
+
+}  // namespace nmt

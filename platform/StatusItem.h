@@ -1,0 +1,47 @@
+#pragma once
+
+// The status item: the application's entry in the menu bar (or, on Linux, the tray), with its
+// label, tooltip and pull-down menu. What it shows is decided by the caller; how it is drawn is the
+// platform's.
+
+#include <QKeySequence>
+#include <QString>
+
+#include <functional>
+#include <variant>
+#include <vector>
+
+namespace nmt::platform {
+
+// The platform's symbols for "permission missing" and "idle".
+enum class StatusSymbol { warning, window };
+
+// A symbol, or text such as "1● Office PC".
+using StatusLabel = std::variant<StatusSymbol, QString>;
+
+namespace status_menu {
+// Inert: shown, never chosen.
+struct Text {
+    QString text;
+};
+struct Action {
+    QString text;
+    std::function<void()> triggered;
+    QKeySequence shortcut;  // empty for none
+};
+struct Separator {};
+using Entry = std::variant<Text, Action, Separator>;
+}  // namespace status_menu
+
+class StatusItemPort {
+public:
+    virtual ~StatusItemPort() = default;
+    virtual void setLabel(const StatusLabel& label, const QString& toolTip) = 0;
+    // Replaces the whole menu; text is shown verbatim.
+    virtual void setMenu(std::vector<status_menu::Entry> entries) = 0;
+    virtual void show() = 0;
+    // Whether the desktop has a place for the item at all.
+    virtual bool isAvailable() const = 0;
+};
+
+}  // namespace nmt::platform

@@ -1,0 +1,43 @@
+#include "platform/linux/LinuxThreads.h"
+
+#include <cerrno>
+
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace nmt::platform {
+namespace {
+
+int nicenessOffset(QualityOfService qos) {
+    switch (qos) {
+        case QualityOfService::userInteractive:
+        case QualityOfService::userInitiated:
+        case QualityOfService::unspecified:
+            return 0;
+        case QualityOfService::utility:
+            return 5;
+        case QualityOfService::background:
+            return 10;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void setUpQueueThread(const QString& label, QualityOfService qos) {
+    pthread_setname_np(pthread_self(), label.right(15).toUtf8().constData());
+    const int offset = nicenessOffset(qos);
+    if (offset == 0) {
+        return;
+    }
+    const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+    errno = 0;
+    const int inherited = ::getpriority(PRIO_PROCESS, tid);
+    if (errno == 0) {
+        ::setpriority(PRIO_PROCESS, tid, inherited + offset);
+    }
+}
+
+}  // namespace nmt::platform

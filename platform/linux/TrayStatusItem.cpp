@@ -1,0 +1,68 @@
+#include "platform/linux/TrayStatusItem.h"
+
+#include "platform/linux/TrayIcon.h"
+
+#include <QCursor>
+
+namespace nmt::platform {
+namespace {
+
+template <class... Cases>
+struct Overloaded : Cases... {
+    using Cases::operator()...;
+};
+
+// Menu text is shown verbatim: an ampersand is not a mnemonic.
+QString verbatim(QString text) {
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+}  // namespace
+
+TrayStatusItem::TrayStatusItem(QObject* parent) : QObject(parent) {
+    tray_.setContextMenu(&menu_);
+    connect(&tray_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger) {
+                    menu_.popup(QCursor::pos());
+                }
+            });
+}
+
+void TrayStatusItem::setLabel(const StatusLabel& label, const QString& toolTip) {
+    tray_.setIcon(trayIconFor(label));
+    tray_.setToolTip(toolTip);
+}
+
+void TrayStatusItem::setMenu(std::vector<status_menu::Entry> entries) {
+    menu_.clear();
+    for (auto& entry : entries) {
+        QAction* action = std::visit(
+            Overloaded{
+                [this](status_menu::Text& e) {
+                    QAction* a = menu_.addAction(verbatim(e.text));
+                    a->setEnabled(false);
+                    return a;
+                },
+                [this](status_menu::Action& e) {
+                    QAction* a = menu_.addAction(verbatim(e.text), this, std::move(e.triggered));
+                    a->setShortcut(e.shortcut);
+                    return a;
+                },
+                [this](status_menu::Separator&) { return menu_.addSeparator(); },
+            },
+            entry);
+        // Keep Qt from moving "Quit" or anything else into an application menu.
+        action->setMenuRole(QAction::NoRole);
+    }
+}
+
+void TrayStatusItem::show() {
+    tray_.show();
+}
+
+bool TrayStatusItem::isAvailable() const {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+}  // namespace nmt::platform
