@@ -105,6 +105,14 @@ std::vector<std::int32_t> processesRunning(const QString& program, std::uint32_t
     return pids;
 }
 
+std::optional<ProcessEntry> processEntry(std::int32_t pid, const QString& procRoot) {
+    const QString directory = procRoot + QLatin1Char('/') + QString::number(pid);
+    if (pid <= 0 || !QFileInfo(directory).isDir()) {
+        return std::nullopt;
+    }
+    return readEntry(directory, pid);
+}
+
 bool processExists(std::int32_t pid, std::uint32_t uid, const QString& procRoot) {
     if (pid <= 0) {
         return false;

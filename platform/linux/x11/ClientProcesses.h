@@ -29,6 +29,10 @@ std::vector<ProcessEntry> listProcesses(const QString& procRoot);
 std::vector<std::int32_t> processesRunning(const QString& program, std::uint32_t uid,
                                            const QString& procRoot = QStringLiteral("/proc"));
 
+// The process `pid` as /proc shows it; absent when it is not there.
+std::optional<ProcessEntry> processEntry(std::int32_t pid,
+                                         const QString& procRoot = QStringLiteral("/proc"));
+
 // Whether /proc lists `pid` as a process of user `uid`.
 bool processExists(std::int32_t pid, std::uint32_t uid,
                    const QString& procRoot = QStringLiteral("/proc"));

@@ -3,6 +3,8 @@
 #include "platform/linux/x11/ClientProcesses.h"
 #include "platform/linux/x11/X11Display.h"
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace nmt::platform::x11 {
@@ -86,10 +88,11 @@ AXCopyResult X11Desktop::copyAttributeValue(const AXElement& element, const QStr
         if (!windows) {
             return {ax_error::cannotComplete, std::nullopt};
         }
+        const auto pids = applicationPids(pid);
         std::vector<AXElement> elements;
         std::unordered_map<std::uint32_t, X11Window> known;
         for (auto& window : *windows) {
-            if (window.pid == pid) {
+            if (window.pid && std::find(pids.begin(), pids.end(), *window.pid) != pids.end()) {
                 elements.push_back(windowElement(pid, window.id));
                 known.emplace(window.id, std::move(window));
             }
@@ -105,6 +108,14 @@ AXCopyResult X11Desktop::copyAttributeValue(const AXElement& element, const QStr
         return {ax_error::invalidUIElement, std::nullopt};
     }
     return windowAttribute(*window, attribute);
+}
+
+std::vector<std::int32_t> X11Desktop::applicationPids(std::int32_t pid) const {
+    const auto entry = processEntry(pid, options_.procRoot);
+    if (entry && runsProgram(*entry, options_.clientProgram)) {
+        return processesRunning(options_.clientProgram, uid_, options_.procRoot);
+    }
+    return {pid};
 }
 
 AXPidResult X11Desktop::getPid(const AXElement& element) {
@@ -146,7 +157,8 @@ std::optional<QString> X11Desktop::clientWindowNames() {
     QString names;
     for (const auto& window : windows.value_or(std::vector<X11Window>{})) {
         // A window without a name cannot be read by the script and is skipped.
-        if (window.pid == pids.front() && window.title) {
+        if (window.pid && window.title &&
+            std::find(pids.begin(), pids.end(), *window.pid) != pids.end()) {
             names += *window.title + QLatin1Char('\n');
         }
     }

@@ -6,6 +6,9 @@
 // through the window manager. The automation permission is always granted here; Accessibility
 // trust is whatever `trusted` says (the desktop's accessibility switch).
 //
+// xfreerdp runs one process per connection, where Windows App shows every session in one: the
+// client's processes here are one application, whose element lists the windows of them all.
+//
 // Accessibility answers come from the window list read by the application element's AXWindows:
 // the window elements it hands out are read from that list, so one pass sees one consistent
 // picture and costs one round of requests to the server.
@@ -73,11 +76,13 @@ public:
     WakeObserverToken addWakeObserver(std::function<void()> onWake) override;
     void removeWakeObserver(WakeObserverToken token) override;
 
-    // The names System Events would list for the client's first instance, one a line.
+    // The names System Events would list for the client's windows, one a line.
     std::optional<QString> clientWindowNames();
 
 private:
     std::optional<X11Window> knownWindow(std::uint32_t id) const;
+    // The processes whose windows the application element of `pid` lists.
+    std::vector<std::int32_t> applicationPids(std::int32_t pid) const;
 
     const std::unique_ptr<X11Display> display_;
     const Options options_;
