@@ -258,6 +258,26 @@ TEST_F(X11DesktopOnXvfb, WindowsAsTheDetectionSeesThem) {
     EXPECT_EQ(clientEntries, 4);
 }
 
+// One process per connection: every instance's windows belong to the one application.
+TEST_F(X11DesktopOnXvfb, InstancesAreOneApplication) {
+    SpawnedProcess second;
+    ASSERT_TRUE(second.start({dir.filePath(clientProgram).toLocal8Bit(), "600"}));
+    const auto first = makeWindow({.netName = "Office PC"});
+    const auto other = makeWindow({.netName = "Lab PC", .pid = std::uint32_t(second.pid())});
+    ASSERT_TRUE(eventually([&] { return listed(first) && listed(other); }));
+
+    const auto pids = desktop->runningApplications(clientProgram);
+    ASSERT_EQ(pids.size(), 2u);
+    const auto windows = std::get<std::vector<AXElement>>(
+        *desktop
+             ->copyAttributeValue(desktop->createApplication(pids.front().processIdentifier),
+                                  "AXWindows")
+             .value);
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(desktop->getPid(windows[1]).pid, second.pid());
+    EXPECT_EQ(desktop->clientWindowNames(), "Office PC\nLab PC\n");
+}
+
 TEST_F(X11DesktopOnXvfb, RaiseActivatesTheWindow) {
     const auto first = makeWindow({.netName = "First"});
     const auto second = makeWindow({.netName = "Second"});
