@@ -2,7 +2,9 @@
 
 #include "platform/linux/TrayIcon.h"
 
+#include <QCoreApplication>
 #include <QCursor>
+#include <QEvent>
 
 namespace nmt::platform {
 namespace {
@@ -27,9 +29,21 @@ TrayStatusItem::TrayStatusItem(QObject* parent) : QObject(parent) {
                     menu_.popup(QCursor::pos());
                 }
             });
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        app->installEventFilter(this);
+    }
+}
+
+bool TrayStatusItem::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ApplicationPaletteChange &&
+        watched == QCoreApplication::instance() && label_) {
+        tray_.setIcon(trayIconFor(*label_));
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TrayStatusItem::setLabel(const StatusLabel& label, const QString& toolTip) {
+    label_ = label;
     tray_.setIcon(trayIconFor(label));
     tray_.setToolTip(toolTip);
 }

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QSystemTrayIcon>
 
+#include <optional>
+
 namespace nmt::platform {
 
 class TrayStatusItem final : public QObject, public StatusItemPort {
@@ -25,9 +27,14 @@ public:
     QSystemTrayIcon& trayIcon() { return tray_; }
     QMenu& menu() { return menu_; }
 
+protected:
+    // Redraws the icon when the theme's palette changes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QMenu menu_;
     QSystemTrayIcon tray_;
+    std::optional<StatusLabel> label_;
 };
 
 }  // namespace nmt::platform
