@@ -41,7 +41,7 @@ NorvaneMacToolkitApp::NorvaneMacToolkitApp(QGuiApplication& app)
       traceRouteRunner_(makeRunner(*platform_)),
       orderlyQuit_(std::make_unique<OrderlyQuit>(
           std::vector{reachRunner_, monitorRunner_, traceRouteRunner_},
-          [] { QCoreApplication::quit(); })) {
+          platform_->dispatch().mainQueue(), [] { QCoreApplication::quit(); })) {
     *noteTarget_ = debugLog_;
     platform_->onTerminationRequest([this] { quit(); });
     sessionMonitor_->start();

@@ -5,11 +5,12 @@
 namespace nmt {
 
 OrderlyQuit::OrderlyQuit(std::vector<std::shared_ptr<ScriptRunner>> runners,
-                         std::function<void()> quit, QObject* parent)
-    : QObject(parent), runners_(std::move(runners)), quit_(std::move(quit)) {
-    deadline_.setSingleShot(true);
-    deadline_.setInterval(longestWait);
-    connect(&deadline_, &QTimer::timeout, this, &OrderlyQuit::finish);
+                         std::shared_ptr<platform::Queue> mainQueue, std::function<void()> quit,
+                         QObject* parent)
+    : QObject(parent),
+      runners_(std::move(runners)),
+      mainQueue_(std::move(mainQueue)),
+      quit_(std::move(quit)) {
     for (const auto& runner : runners_) {
         connect(runner.get(), &ScriptRunner::stateChanged, this, &OrderlyQuit::quitWhenNothingRuns);
     }
@@ -23,7 +24,12 @@ void OrderlyQuit::request() {
     for (const auto& runner : runners_) {
         runner->cancel();
     }
-    deadline_.start();
+    // A script that ignores the request, or is slow to write its report, does not hold the quit.
+    mainQueue_->asyncAfter(longestWait, [self = QPointer(this)] {
+        if (self) {
+            self->finish();
+        }
+    });
     quitWhenNothingRuns();
 }
 
@@ -41,7 +47,6 @@ void OrderlyQuit::finish() {
         return;
     }
     finished_ = true;
-    deadline_.stop();
     quit_();
 }
 

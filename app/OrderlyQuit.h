@@ -5,9 +5,10 @@
 // quits. A second request during the wait changes nothing.
 
 #include "diagnostics/ScriptRunner.h"
+#include "platform/Dispatch.h"
 
 #include <QObject>
-#include <QTimer>
+#include <QPointer>
 
 #include <chrono>
 #include <functional>
@@ -20,8 +21,9 @@ class OrderlyQuit : public QObject {
     Q_OBJECT
 
 public:
-    // `quit` ends the event loop.
-    OrderlyQuit(std::vector<std::shared_ptr<ScriptRunner>> runners, std::function<void()> quit,
+    // `quit` ends the event loop; the wait is timed on `mainQueue`.
+    OrderlyQuit(std::vector<std::shared_ptr<ScriptRunner>> runners,
+                std::shared_ptr<platform::Queue> mainQueue, std::function<void()> quit,
                 QObject* parent = nullptr);
 
     void request();
@@ -34,8 +36,8 @@ private:
     void finish();
 
     const std::vector<std::shared_ptr<ScriptRunner>> runners_;
+    const std::shared_ptr<platform::Queue> mainQueue_;
     const std::function<void()> quit_;
-    QTimer deadline_;
     bool quitting_ = false;
     bool finished_ = false;
 };

@@ -1,7 +1,10 @@
 #include "ui/Scenes.h"
 
 #include "ui/mainwindow/MainWindow.h"
+#include "ui/menubar/MenuBarContent.h"
 #include "ui/menubar/MenuBarItem.h"
+
+#include <QShortcut>
 
 namespace nmt::ui {
 
@@ -29,6 +32,10 @@ void Scenes::openMainWindow() {
     if (!window_) {
         window_ = new MainWindow(runners_.reach, runners_.monitor, runners_.traceRoute, env_);
         window_->setAttribute(Qt::WA_DeleteOnClose);
+        // The menu's Quit shortcut works wherever the application has the keyboard.
+        auto* quit = new QShortcut(quitShortcut(), window_);
+        quit->setContext(Qt::ApplicationShortcut);
+        connect(quit, &QShortcut::activated, window_, [this] { env_.quit(); });
     }
     window_->setWindowState((window_->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     window_->show();

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QKeyEvent>
 
 namespace nmt::platform {
 namespace {
@@ -23,6 +24,7 @@ QString verbatim(QString text) {
 
 TrayStatusItem::TrayStatusItem(QObject* parent) : QObject(parent) {
     tray_.setContextMenu(&menu_);
+    menu_.installEventFilter(this);
     connect(&tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger) {
@@ -32,14 +34,6 @@ TrayStatusItem::TrayStatusItem(QObject* parent) : QObject(parent) {
     if (QCoreApplication* app = QCoreApplication::instance()) {
         app->installEventFilter(this);
     }
-}
-
-bool TrayStatusItem::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ApplicationPaletteChange &&
-        watched == QCoreApplication::instance() && label_) {
-        tray_.setIcon(trayIconFor(*label_));
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 void TrayStatusItem::setLabel(const StatusLabel& label, const QString& toolTip) {
@@ -69,6 +63,31 @@ void TrayStatusItem::setMenu(std::vector<status_menu::Entry> entries) {
         // Keep Qt from moving "Quit" or anything else into an application menu.
         action->setMenuRole(QAction::NoRole);
     }
+}
+
+// An open context menu does not take its own actions' shortcuts (Qt matches them only for a menu
+// inside a menu bar), so the shown "Ctrl+Q" is honoured here.
+bool TrayStatusItem::eventFilter(QObject* watched, QEvent* event) {
+    // The theme's palette changed: the symbols follow it.
+    if (event->type() == QEvent::ApplicationPaletteChange &&
+        watched == QCoreApplication::instance()) {
+        if (label_) {
+            tray_.setIcon(trayIconFor(*label_));
+        }
+        return false;
+    }
+    if (watched != &menu_ || event->type() != QEvent::KeyPress) {
+        return false;
+    }
+    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+    for (QAction* action : menu_.actions()) {
+        if (!action->shortcut().isEmpty() && action->shortcut() == pressed && action->isEnabled()) {
+            menu_.hide();
+            action->trigger();
+            return true;
+        }
+    }
+    return false;
 }
 
 void TrayStatusItem::show() {

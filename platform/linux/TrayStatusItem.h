@@ -28,7 +28,7 @@ public:
     QMenu& menu() { return menu_; }
 
 protected:
-    // Redraws the icon when the theme's palette changes.
+    // Menu shortcuts; redraws the icon when the theme's palette changes.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -131,10 +131,11 @@ class Environment:
         except OSError:
             return f"Xvfb {state}"
 
-    def start_app(self, document=True):
+    def start_app(self, document=True, extra_env=None):
         env = dict(self.env)
         env.update({"QT_QPA_PLATFORM": "xcb", "QT_ACCESSIBILITY": "1",
                     "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+        env.update(extra_env or {})
         if document:
             env["NORVANE_DESKTOP_DOCUMENT"] = self.document
         log = open(self.app_log, "ab")

@@ -243,6 +243,31 @@ TEST(ThreadDispatcher, TimerTicksAndStopsOnCancel) {
     EXPECT_EQ(fired, after);
 }
 
+// A queue whose last owner lets go inside one of its own items cannot join its own thread: the
+// dispatcher joins it when it goes. The main queue outlives its dispatcher only as a queue that
+// drops what it is given.
+TEST(ThreadDispatcher, EveryThreadJoinedWhateverLetsGoLast) {
+    std::shared_ptr<Queue> main;
+    std::atomic<bool> destroyedInside{false};
+    {
+        ThreadDispatcher d;
+        main = d.mainQueue();
+        auto q = d.makeSerialQueue("com.norvane.self", QualityOfService::utility);
+        auto* raw = q.get();
+        raw->async([q = std::move(q), &destroyedInside]() mutable {
+            q.reset();
+            destroyedInside = true;
+        });
+        while (!destroyedInside) {
+            std::this_thread::sleep_for(1ms);
+        }
+    }  // joins the thread that destroyed its own queue
+    bool ran = false;
+    main->async([&] { ran = true; });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
+}
+
 TEST(ThreadDispatcher, DelayedWorkOnTheMainQueue) {
     ThreadDispatcher d;
     bool ran = false;

@@ -4,6 +4,7 @@
 #include "ui/menubar/MenuBarItem.h"
 
 #include <QAction>
+#include <QTest>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -47,7 +48,7 @@ TEST_F(ScenesTest, MenuFollowsTheMonitor) {
                                                           separator,
                                                           openWindow,
                                                           quit}));
-    EXPECT_EQ(fx.statusItem.action("Quit")->shortcut, QKeySequence(QKeySequence::Quit));
+    EXPECT_EQ(fx.statusItem.action("Quit")->shortcut, QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     // A session row focuses that session; an untitled one only activates this application.
     fx.desktop.clearEvents();
@@ -130,6 +131,23 @@ TEST_F(ScenesTest, ClosingTheWindowKeepsTheRunAndReopeningFollowsIt) {
     EXPECT_EQ(second->output()->logView()->toPlainText(),
               QStringLiteral("still going\nwhile closed\n"));
     EXPECT_FALSE(second->output()->cancelButton()->isHidden());
+}
+
+// Pressed, not triggered: the key reaches the window as the user's would.
+TEST_F(ScenesTest, QuitShortcutInTheMainWindowQuits) {
+    int quits = 0;
+    fx.env.quit = [&] { ++quits; };
+    ui::Scenes withQuit{fx.env, fx.runners, fx.statusItem};
+    withQuit.showAtLaunch();
+    fx.settle();
+    ui::MainWindow* window = withQuit.mainWindow();
+    ASSERT_NE(window, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1);
+    fx.statusItem.choose(QStringLiteral("Quit"));
+    EXPECT_EQ(quits, 2);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QImage>
 #include <QPalette>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -99,14 +100,14 @@ TEST(TrayStatusItem, MenuShowsTextVerbatimAndRunsTheActions) {
                   status_menu::Action{QStringLiteral("R&D Lab"), [&] { chosen = 1; }, {}},
                   status_menu::Separator{},
                   status_menu::Action{QStringLiteral("Quit"), [&] { chosen = 2; },
-                                      QKeySequence(QKeySequence::Quit)}});
+                                      QKeySequence(Qt::CTRL | Qt::Key_Q)}});
     const auto actions = item.menu().actions();
     ASSERT_EQ(actions.size(), 4);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("Active Sessions (1)"));
     EXPECT_FALSE(actions[0]->isEnabled());
     EXPECT_EQ(actions[1]->text(), QStringLiteral("R&&D Lab"));  // an ampersand is no mnemonic
     EXPECT_TRUE(actions[2]->isSeparator());
-    EXPECT_EQ(actions[3]->shortcut(), QKeySequence(QKeySequence::Quit));
+    EXPECT_EQ(actions[3]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     for (QAction* a : actions) {
         EXPECT_EQ(a->menuRole(), QAction::NoRole) << a->text().toStdString();
     }
@@ -118,6 +119,22 @@ TEST(TrayStatusItem, MenuShowsTextVerbatimAndRunsTheActions) {
     // A new menu replaces the old one whole.
     item.setMenu({status_menu::Text{QStringLiteral("No active sessions")}});
     EXPECT_EQ(item.menu().actions().size(), 1);
+}
+
+// The shortcut shown beside "Quit" works while the menu is open.
+TEST(TrayStatusItem, QuitShortcutWorksInTheOpenMenu) {
+    TrayStatusItem item;
+    int quits = 0;
+    item.setMenu({status_menu::Text{QStringLiteral("No active sessions")}, status_menu::Separator{},
+                  status_menu::Action{QStringLiteral("Quit"), [&] { ++quits; },
+                                      QKeySequence(Qt::CTRL | Qt::Key_Q)}});
+    item.menu().popup(QPoint(10, 10));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(item.menu().isVisible());
+    QTest::keyClick(&item.menu(), Qt::Key_Q, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quits, 1);
+    item.menu().hide();
 }
 
 }  // namespace

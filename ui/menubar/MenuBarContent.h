@@ -5,6 +5,7 @@
 
 #include "session/DetectorStatus.h"
 
+#include <QKeySequence>
 #include <QString>
 
 #include <variant>
@@ -40,5 +41,10 @@ std::vector<menu::Entry> menuEntries(const DetectorStatus& status);
 
 inline const QString openWindowText = QStringLiteral("Open Toolkit Window");
 inline const QString quitText = QStringLiteral("Quit");
+// Command-Q on macOS (Qt's Ctrl is the Command key there), Ctrl+Q elsewhere: the desktop's
+// standard Quit key is not defined everywhere.
+inline QKeySequence quitShortcut() {
+    return QKeySequence(Qt::CTRL | Qt::Key_Q);
+}
 
 }  // namespace nmt::ui

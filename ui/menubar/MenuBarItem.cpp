@@ -74,7 +74,7 @@ void MenuBarItem::rebuildMenu() {
                     return sm::Action{openWindowText, [this] { openToolkitWindow(); }};
                 },
                 [this](const menu::Quit&) -> sm::Entry {
-                    return sm::Action{quitText, env_.quit, QKeySequence(QKeySequence::Quit)};
+                    return sm::Action{quitText, env_.quit, quitShortcut()};
                 },
             },
             entry));
