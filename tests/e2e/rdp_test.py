@@ -40,6 +40,23 @@ def missing_requirement():
     return None
 
 
+def in_private_namespaces():
+    """Re-runs this test with only loopback (a network namespace of its own) and seeing only its
+    own processes (a process namespace with its own /proc): the clients it counts are its own,
+    whatever else runs on the machine. None when already inside."""
+    if os.environ.get("NMT_RDP_NAMESPACES") == "1":
+        return None
+    unshare = ["unshare", "--net", "--pid", "--fork", "--mount-proc"]
+    probe = subprocess.run(unshare + ["true"], capture_output=True)
+    if probe.returncode != 0:
+        print("SKIP: cannot create private network and process namespaces here:",
+              probe.stderr.decode().strip())
+        return SKIP
+    env = dict(os.environ, NMT_RDP_NAMESPACES="1")
+    command = 'ip link set lo up && exec "$0" "$@"'
+    return subprocess.call(unshare + ["sh", "-c", command, sys.executable, *sys.argv], env=env)
+
+
 class Desktop:
     """The client display's windows as the window manager lists them (python-xlib)."""
 
@@ -259,8 +276,7 @@ def main():
     if reason:
         print("SKIP:", reason)
         return SKIP
-    from e2e_test import in_private_network
-    outer = in_private_network()
+    outer = in_private_namespaces()
     if outer is not None:
         return outer
 

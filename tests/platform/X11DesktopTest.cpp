@@ -27,7 +27,8 @@ namespace {
 using nmt::testing::SpawnedProcess;
 using Source = SessionInfo::Source;
 
-const QString clientProgram = QStringLiteral("nmt-x11-test-client");
+// Named after this process: tests running side by side must not see each other's clients.
+const QString clientProgram = QStringLiteral("nmt-x11-test-client-%1").arg(getpid());
 
 // Polls until `done` holds; only a hang fails (30 s).
 bool eventually(const std::function<bool()>& done) {
