@@ -25,9 +25,10 @@ public:
     ~SpawnedProcess() { stop(); }
 
     // `keepFd` stays open in the child under the same number; `extraEnvironment` ("NAME=value")
-    // comes on top of this process's environment. Output goes to /dev/null.
+    // comes on top of this process's environment. Standard output goes to `outputFd`, or with
+    // standard error to /dev/null.
     bool start(const QList<QByteArray>& argv, int keepFd = -1,
-               const QList<QByteArray>& extraEnvironment = {}) {
+               const QList<QByteArray>& extraEnvironment = {}, int outputFd = -1) {
         std::vector<char*> env;
         for (const auto& entry : extraEnvironment) {
             env.push_back(const_cast<char*>(entry.constData()));
@@ -43,7 +44,11 @@ public:
         args.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        if (outputFd >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        }
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         if (keepFd >= 0) {
             // dup2 onto itself clears close-on-exec.
