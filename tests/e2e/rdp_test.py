@@ -206,7 +206,7 @@ class Scenario:
 
         self.step("no client: the menu says the client is not running")
         wait("the tray item", tray.registered, 30)
-        wait("the not-running entry", lambda: any("not running" in l for l in self.labels()), PASS_WAIT)
+        wait("the not-running entry", lambda: "xfreerdp not running" in self.labels(), PASS_WAIT)
         wait("the pass's trace", lambda: "xfreerdp not running (bundle=xfreerdp)" in self.env.debug_log(),
              PASS_WAIT)
 
@@ -251,7 +251,7 @@ class Scenario:
             if not self.env.app_running():
                 raise AssertionError(f"the application exited (status {self.env.app.returncode})")
         self.end("Office PC", signal.SIGKILL)
-        wait("the not-running entry again", lambda: any("not running" in l for l in self.labels()), PASS_WAIT)
+        wait("the not-running entry again", lambda: "xfreerdp not running" in self.labels(), PASS_WAIT)
         self.step("the application still runs")
 
     def close(self, failed):
