@@ -1,52 +1,60 @@
 #include "debuglog/DebugLog.h"
 
+#include "platform/FileIdentity.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <deque>
+#include <optional>
 
 namespace nmt {
-
-std::shared_ptr<DebugLog> DebugLog::create(platform::Dispatcher& dispatch, int maxLines,
-                                           const QString& diskPath, DiskMirror mirror) {
-    auto queue = dispatch.makeSerialQueue(QStringLiteral("com.norvane.mactoolkit.debug-log"),
-                                          platform::QualityOfService::unspecified);
-    return std::shared_ptr<DebugLog>(new DebugLog(std::move(queue), maxLines, diskPath, mirror));
-}
-
-DebugLog::DebugLog(std::shared_ptr<platform::Queue> queue, int maxLines, QString diskPath,
-                   DiskMirror mirror)
-    : queue_(std::move(queue)),
-      maxLines_(maxLines),
-      diskPath_(std::move(diskPath)),
-      mirror_(mirror) {}
-
-void DebugLog::append(const QStringList& lines) {
-    if (lines.isEmpty()) {
-        return;
-    }
-    queue_->async([self = shared_from_this(), lines] {
-        auto& buffer = self->buffer_;
-        buffer.insert(buffer.end(), lines.begin(), lines.end());
-        const auto limit = static_cast<std::size_t>(std::max(self->maxLines_, 0));
-        if (buffer.size() > limit) {
-            buffer.erase(buffer.begin(),
-                         buffer.begin() + static_cast<std::ptrdiff_t>(buffer.size() - limit));
-        }
-        if (self->mirror_ == DiskMirror::on) {
-            self->writeMirror(lines);
-        }
-    });
-}
-
 namespace {
+
+QString hex(char16_t u, int digits) {
+    return QString::number(uint(u), 16).rightJustified(digits, QLatin1Char('0')).toUpper();
+}
+
+// A line as the file holds it: nothing in it can end it or pass for the start of another.
+QString escapedForFile(const QString& line) {
+    QString out;
+    out.reserve(line.size());
+    for (const QChar c : line) {
+        const char16_t u = c.unicode();
+        switch (u) {
+            case u'\\':
+                out += QLatin1String("\\\\");
+                break;
+            case u'\n':
+                out += QLatin1String("\\n");
+                break;
+            case u'\r':
+                out += QLatin1String("\\r");
+                break;
+            case u'\t':
+                out += QLatin1String("\\t");
+                break;
+            default:
+                if (u < 0x20 || u == 0x7F) {
+                    out += QLatin1String("\\x") + hex(u, 2);
+                } else if ((u >= 0x80 && u < 0xA0) || u == 0x2028 || u == 0x2029) {
+                    // C1 controls and the Unicode line and paragraph separators
+                    out += QLatin1String("\\u") + hex(u, 4);
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out;
+}
 
 template <typename Lines>
 QByteArray joinedLines(const Lines& lines) {
     QByteArray text;
     for (const QString& line : lines) {
-        text += line.toUtf8();
+        text += escapedForFile(line).toUtf8();
         text += '\n';
     }
     return text;
@@ -54,65 +62,121 @@ QByteArray joinedLines(const Lines& lines) {
 
 }  // namespace
 
-void DebugLog::writeMirror(const QStringList& batch) {
-    // Appending keeps the cost of a pass to its own lines, and lets `tail -f` follow the file;
-    // keeping it open spares a pass the opening and closing. The file starts afresh with this
-    // log's first write, is cut back to the retained lines once it holds twice as many, and comes
-    // back with them when someone removed it.
-    const bool startAfresh = mirrorLines_ < 0 ||
-                             mirrorLines_ + batch.size() > 2 * qsizetype(maxLines_) ||
-                             !QFileInfo::exists(diskPath_);
-    if (startAfresh) {
-        mirrorLines_ = -1;
-        mirrorFile_ = startMirrorFile();
-        if (mirrorFile_) {
-            mirrorLines_ = qsizetype(buffer_.size());
+struct DebugLog::Store {
+    const int maxLines;
+    const QString diskPath;
+    const DiskMirror mirror;
+    std::deque<QString> buffer;
+    // Lines in the file since this log started it afresh; -1 before that.
+    qsizetype mirrorLines = -1;
+    // The file, kept open for appending between batches, and which file it is.
+    std::unique_ptr<QFile> mirrorFile;
+    std::optional<platform::FileIdentity> mirrorIdentity;
+
+    void append(const QStringList& lines) {
+        buffer.insert(buffer.end(), lines.begin(), lines.end());
+        const auto limit = static_cast<std::size_t>(std::max(maxLines, 0));
+        if (buffer.size() > limit) {
+            buffer.erase(buffer.begin(),
+                         buffer.begin() + static_cast<std::ptrdiff_t>(buffer.size() - limit));
         }
-        return;
+        if (mirror == DiskMirror::on) {
+            writeMirror(lines);
+        }
     }
-    const QByteArray text = joinedLines(batch);
-    if (mirrorFile_->write(text) != text.size()) {
-        mirrorFile_.reset();
-        mirrorLines_ = -1;  // start afresh next time, the folder included
-        return;
+
+    void writeMirror(const QStringList& batch) {
+        // Appending keeps the cost of a pass to its own lines, and lets `tail -f` follow the
+        // file; keeping it open spares a pass the opening and closing. The file starts afresh
+        // with this log's first write, is cut back to the retained lines once it holds twice as
+        // many, and comes back with them when someone removed or replaced it (a rotation that
+        // creates a new file leaves ours open on the old one).
+        const bool startAfresh = mirrorLines < 0 ||
+                                 mirrorLines + batch.size() > 2 * qsizetype(maxLines) ||
+                                 platform::fileIdentity(diskPath) != mirrorIdentity;
+        if (startAfresh) {
+            mirrorLines = -1;
+            mirrorFile = startMirrorFile();
+            mirrorIdentity = mirrorFile ? platform::fileIdentity(diskPath) : std::nullopt;
+            if (mirrorFile) {
+                mirrorLines = qsizetype(buffer.size());
+            }
+            return;
+        }
+        const QByteArray text = joinedLines(batch);
+        if (mirrorFile->write(text) != text.size()) {
+            mirrorFile.reset();
+            mirrorLines = -1;  // start afresh next time, the folder included
+            return;
+        }
+        mirrorLines += batch.size();
     }
-    mirrorLines_ += batch.size();
+
+    // A new file holding the retained lines, open for appending; null when it cannot be written.
+    std::unique_ptr<QFile> startMirrorFile() const {
+        // Window titles are the user's own business: the folder and file are private to the user.
+        const auto privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        const QString folder = QFileInfo(diskPath).absolutePath();
+        if (!QDir().mkpath(folder)) {
+            return nullptr;
+        }
+        QFile::setPermissions(folder, privateFile | QFileDevice::ExeOwner);
+        {
+            QFile fresh(diskPath);
+            if (!fresh.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered,
+                            privateFile)) {
+                return nullptr;
+            }
+            fresh.setPermissions(privateFile);  // also when an earlier file was readable by others
+            const QByteArray text = joinedLines(buffer);
+            if (fresh.write(text) != text.size()) {
+                return nullptr;
+            }
+        }
+        // Opened again to append: whatever else shortens the file, a batch lands at its end.
+        auto file = std::make_unique<QFile>(diskPath);
+        if (!file->open(QIODevice::Append | QIODevice::Unbuffered, privateFile)) {
+            return nullptr;
+        }
+        return file;
+    }
+};
+
+std::shared_ptr<DebugLog> DebugLog::create(platform::Dispatcher& dispatch, int maxLines,
+                                           const QString& diskPath, DiskMirror mirror) {
+    auto queue = dispatch.makeSerialQueue(QStringLiteral("com.norvane.mactoolkit.debug-log"),
+                                          platform::QualityOfService::unspecified);
+    auto store = std::make_shared<Store>(Store{maxLines, diskPath, mirror, {}, -1, nullptr, {}});
+    return std::shared_ptr<DebugLog>(new DebugLog(std::move(queue), std::move(store)));
 }
 
-std::unique_ptr<QFile> DebugLog::startMirrorFile() const {
-    // Window titles are the user's own business: the folder and file are private to the user.
-    const auto privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    const QString folder = QFileInfo(diskPath_).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        return nullptr;
+DebugLog::DebugLog(std::shared_ptr<platform::Queue> queue, std::shared_ptr<Store> store)
+    : queue_(std::move(queue)), store_(std::move(store)) {}
+
+int DebugLog::maxLines() const {
+    return store_->maxLines;
+}
+
+const QString& DebugLog::diskPath() const {
+    return store_->diskPath;
+}
+
+void DebugLog::append(const QStringList& lines) {
+    if (lines.isEmpty()) {
+        return;
     }
-    QFile::setPermissions(folder, privateFile | QFileDevice::ExeOwner);
-    {
-        QFile fresh(diskPath_);
-        if (!fresh.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered,
-                        privateFile)) {
-            return nullptr;
-        }
-        fresh.setPermissions(privateFile);  // also when an earlier file was readable by others
-        const QByteArray text = joinedLines(buffer_);
-        if (fresh.write(text) != text.size()) {
-            return nullptr;
-        }
-    }
-    // Opened again to append: whatever else shortens the file, a batch lands at its end.
-    auto file = std::make_unique<QFile>(diskPath_);
-    if (!file->open(QIODevice::Append | QIODevice::Unbuffered, privateFile)) {
-        return nullptr;
-    }
-    return file;
+    queue_->async([store = store_, lines] { store->append(lines); });
 }
 
 void DebugLog::readLines(std::shared_ptr<platform::Queue> replyQueue,
                          std::function<void(QStringList)> reply) {
-    queue_->async([self = shared_from_this(), replyQueue = std::move(replyQueue),
+    // The reply queue is held weakly: it may be the main queue, which must not go here.
+    queue_->async([store = store_, weakReply = std::weak_ptr<platform::Queue>(replyQueue),
                    reply = std::move(reply)]() mutable {
-        QStringList copy(self->buffer_.begin(), self->buffer_.end());
-        replyQueue->async([reply = std::move(reply), copy = std::move(copy)] { reply(copy); });
+        QStringList copy(store->buffer.begin(), store->buffer.end());
+        if (auto replyQueue = weakReply.lock()) {
+            replyQueue->async([reply = std::move(reply), copy = std::move(copy)] { reply(copy); });
+        }
     });
 }
 

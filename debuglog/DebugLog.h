@@ -1,25 +1,28 @@
 #pragma once
 
 // The most recent trace lines of all detection passes, in a bounded buffer touched only on the
-// log's own serial queue. Always owned by a shared_ptr: pending appends keep the log alive.
+// log's own serial queue. Always owned by a shared_ptr. Pending work holds the buffer, not the
+// log, so that the log always goes on its owner's thread and joins its queue from outside; what
+// is still pending then is dropped.
 
 #include "platform/Dispatch.h"
 
-#include <QFile>
 #include <QString>
 #include <QStringList>
 
-#include <deque>
 #include <functional>
 #include <memory>
 
 namespace nmt {
 
-class DebugLog : public std::enable_shared_from_this<DebugLog> {
+class DebugLog {
 public:
     // With `mirror` on, each batch is also appended to the file at diskPath, so a user can follow
     // the trace while the application runs. The file ends with the retained lines and holds at
-    // most as many older ones before them; the log's first batch starts it afresh.
+    // most as many older ones before them; the log's first batch starts it afresh, and so does a
+    // batch that finds the file gone or replaced. In the file a line's control characters and
+    // backslashes are written as escapes ("\n", "\x1B", "\\"), so that one line stays one line;
+    // the lines in memory stay exact.
     enum class DiskMirror { off, on };
 
     static std::shared_ptr<DebugLog> create(platform::Dispatcher& dispatch, int maxLines,
@@ -33,8 +36,8 @@ public:
     void readLines(std::shared_ptr<platform::Queue> replyQueue,
                    std::function<void(QStringList)> reply);
 
-    int maxLines() const { return maxLines_; }
-    const QString& diskPath() const { return diskPath_; }
+    int maxLines() const;
+    const QString& diskPath() const;
     QString queueLabel() const { return queue_->label(); }
 
     // ~/.cache/norvane_session_tracker and the file debug.log in it.
@@ -44,21 +47,11 @@ public:
     static constexpr int defaultMaxLines = 2000;
 
 private:
-    DebugLog(std::shared_ptr<platform::Queue> queue, int maxLines, QString diskPath,
-             DiskMirror mirror);
-    void writeMirror(const QStringList& batch);
-    // A new file holding the retained lines, open for appending; null when it cannot be written.
-    std::unique_ptr<QFile> startMirrorFile() const;
+    struct Store;
+    DebugLog(std::shared_ptr<platform::Queue> queue, std::shared_ptr<Store> store);
 
     const std::shared_ptr<platform::Queue> queue_;
-    const int maxLines_;
-    const QString diskPath_;
-    const DiskMirror mirror_;
-    std::deque<QString> buffer_;  // only on queue_
-    // Lines in the file since this log started it afresh; -1 before that. Only on queue_.
-    qsizetype mirrorLines_ = -1;
-    // The file, kept open for appending between batches. Only on queue_.
-    std::unique_ptr<QFile> mirrorFile_;
+    const std::shared_ptr<Store> store_;  // only on queue_, but for its constants
 };
 
 }  // namespace nmt

@@ -1,13 +1,15 @@
 #include "diagnostics/ChildEnvironment.h"
 
+#include <QFile>
+
 namespace nmt {
 
 platform::Environment childEnvironment(platform::Environment own, const QString& home,
                                        const QString& user) {
-    own.try_emplace(QStringLiteral("HOME"), home);
-    own.try_emplace(QStringLiteral("USER"), user);
-    own.try_emplace(QStringLiteral("PATH"), defaultScriptPath);
-    own.insert_or_assign(QStringLiteral("TERM"), QStringLiteral("dumb"));
+    own.try_emplace("HOME", QFile::encodeName(home));
+    own.try_emplace("USER", user.toLocal8Bit());
+    own.try_emplace("PATH", defaultScriptPath);
+    own.insert_or_assign("TERM", "dumb");
     return own;
 }
 

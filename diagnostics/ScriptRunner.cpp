@@ -71,10 +71,12 @@ void ScriptRunner::cancel() {
 platform::ChildCallbacks ScriptRunner::callbacksFor(ScriptCatalog script) {
     // Both callbacks run on the child's platform thread, one after the other, so the decoder is
     // only ever used there. The main thread sees the text in the order it was posted.
+    // Neither callback holds the runner or the main queue: whatever they hold goes with the
+    // child's thread, and nothing made for the main thread may go there.
     auto decoder = std::make_shared<Utf8StreamDecoder>();
     std::weak_ptr<ScriptRunner> weak = weak_from_this();
-    auto main = impl_->mainQueue;
-    auto onOutput = [decoder, weak, main](QByteArray chunk) {
+    std::weak_ptr<platform::Queue> weakMain = impl_->mainQueue;
+    auto onOutput = [decoder, weak, weakMain](QByteArray chunk) {
         if (weak.expired()) {
             return;  // nobody left to show it to
         }
@@ -82,22 +84,26 @@ platform::ChildCallbacks ScriptRunner::callbacksFor(ScriptCatalog script) {
         if (text.isEmpty()) {
             return;
         }
-        main->async([weak, text = std::move(text)] {
-            if (auto self = weak.lock()) {
-                self->append(text);
-            }
-        });
+        if (auto main = weakMain.lock()) {
+            main->async([weak, text = std::move(text)] {
+                if (auto self = weak.lock()) {
+                    self->append(text);
+                }
+            });
+        }
     };
-    auto onExit = [decoder, weak, main, script](std::int32_t status, QByteArray rest) {
+    auto onExit = [decoder, weak, weakMain, script](std::int32_t status, QByteArray rest) {
         if (weak.expired()) {
             return;
         }
         QString text = decoder->decode(rest) + decoder->finish();
-        main->async([weak, script, status, text = std::move(text)] {
-            if (auto self = weak.lock()) {
-                self->finishRun(script, status, text);
-            }
-        });
+        if (auto main = weakMain.lock()) {
+            main->async([weak, script, status, text = std::move(text)] {
+                if (auto self = weak.lock()) {
+                    self->finishRun(script, status, text);
+                }
+            });
+        }
     };
     return {std::move(onOutput), std::move(onExit)};
 }

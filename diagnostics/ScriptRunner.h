@@ -29,7 +29,8 @@ public:
     };
 
     static std::shared_ptr<ScriptRunner> create(Ports ports, QString scriptDirectory);
-    // Terminates a running child; publishes nothing.
+    // Terminates a running child and waits until its platform thread is done (what ignores the
+    // request is killed after a short grace); publishes nothing.
     ~ScriptRunner() override;
 
     // Main thread. Every outcome lands in state().

@@ -10,15 +10,26 @@ class ManualDispatcher::ManualQueue final : public Queue,
                                             public std::enable_shared_from_this<ManualQueue> {
 public:
     ManualQueue(ManualDispatcher& owner, QString label, QualityOfService qos)
-        : owner_(owner), label_(std::move(label)), qos_(qos) {}
-    ~ManualQueue() override { owner_.dropWorkOf(alive_); }
+        : owner_(owner), ownerAlive_(owner.alive_), label_(std::move(label)), qos_(qos) {}
+    ~ManualQueue() override {
+        if (!ownerAlive_.expired()) {
+            owner_.dropWorkOf(alive_);
+        }
+    }
 
     QString label() const override { return label_; }
     QualityOfService qualityOfService() const override { return qos_; }
-    void async(Work work) override { owner_.submit(label_, alive_, owner_.now_, std::move(work)); }
+    // Work given to a queue that outlived its dispatcher goes nowhere.
+    void async(Work work) override {
+        if (!ownerAlive_.expired()) {
+            owner_.submit(label_, alive_, owner_.now_, std::move(work));
+        }
+    }
     void asyncAfter(Duration delay, Work work) override {
-        owner_.submit(label_, alive_, owner_.now_ + std::max(delay, Duration::zero()),
-                      std::move(work));
+        if (!ownerAlive_.expired()) {
+            owner_.submit(label_, alive_, owner_.now_ + std::max(delay, Duration::zero()),
+                          std::move(work));
+        }
     }
     std::shared_ptr<TimerSource> makeTimer() override {
         auto timer = std::make_shared<RecordingTimer>(
@@ -29,6 +40,7 @@ public:
 
 private:
     ManualDispatcher& owner_;
+    const std::weak_ptr<const void> ownerAlive_;
     const QString label_;
     const QualityOfService qos_;
     // Work holds this weakly: once the queue is gone its work is skipped, as a real queue drops it.

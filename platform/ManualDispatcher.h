@@ -72,6 +72,7 @@ private:
                 Work work);
     void dropWorkOf(const std::shared_ptr<const void>& queueAlive);
 
+    const std::shared_ptr<const void> alive_ = std::make_shared<int>(0);
     TimePoint now_{};
     QDateTime wallStart_;
     std::uint64_t seq_ = 0;

@@ -18,7 +18,9 @@
 
 namespace nmt::platform {
 
-using Environment = std::map<QString, QString>;
+// Names and values as the operating system holds them: bytes, passed on unchanged whatever their
+// encoding.
+using Environment = std::map<QByteArray, QByteArray>;
 
 struct ChildCommand {
     QString executable;
@@ -36,8 +38,9 @@ struct ChildCallbacks {
     std::function<void(std::int32_t status, QByteArray rest)> onExit;
 };
 
-// A running child. Destroying the handle neither stops the child nor waits for it: the callbacks
-// still arrive until it exits.
+// A running child. Destroying the handle while the child runs sends the terminate request, kills
+// what is left of the child after a short grace, and waits until the callbacks are done: none runs
+// once the handle is gone. Destroy it where the callbacks do not run.
 class ChildProcess {
 public:
     virtual ~ChildProcess() = default;

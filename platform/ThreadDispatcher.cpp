@@ -94,14 +94,14 @@ private:
         bool stopping = false;
     };
 
+    // Notifies under the lock: once the item is in, it may run and let go of this queue at once,
+    // and only the lock keeps the thread (and the state it holds) from going on before we are done.
     void submit(TimePoint due, Work work) {
-        {
-            std::lock_guard lock(state_->mutex);
-            if (state_->stopping) {
-                return;
-            }
-            state_->items.emplace(due, std::move(work));
+        std::lock_guard lock(state_->mutex);
+        if (state_->stopping) {
+            return;
         }
+        state_->items.emplace(due, std::move(work));
         state_->wake.notify_one();
     }
 

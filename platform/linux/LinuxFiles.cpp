@@ -1,24 +1,65 @@
 #include "platform/linux/LinuxFiles.h"
 
+#include "platform/linux/NativePath.h"
+
+#include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace nmt::platform {
+namespace {
+
+// A folder of the Trash, made private when it is new; true when it is a folder we can write in.
+bool ensureFolder(const QByteArray& path) {
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        return false;
+    }
+    struct stat info {};
+    return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           ::access(path.constData(), W_OK | X_OK) == 0;
+}
+
+bool writeAll(int fd, const QByteArray& data) {
+    qsizetype written = 0;
+    while (written < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + written, size_t(data.size() - written));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        written += n;
+    }
+    return true;
+}
+
+// "name.html" as the n-th candidate in the Trash: "name.html", "name.2.html", "name.3.html", ...
+QByteArray candidateName(const QByteArray& name, int n) {
+    if (n == 1) {
+        return name;
+    }
+    const qsizetype dot = name.lastIndexOf('.');
+    const QByteArray number = '.' + QByteArray::number(n);
+    return dot > 0 ? name.left(dot) + number + name.mid(dot) : name + number;
+}
+
+}  // namespace
 
 QString LinuxFiles::homeDirectory() {
     return QDir::homePath();
 }
 
 bool LinuxFiles::isExecutableFile(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = encodedPath(path);
     struct stat info {};
     return ::stat(name.constData(), &info) == 0 && S_ISREG(info.st_mode) &&
            ::access(name.constData(), X_OK) == 0;
@@ -27,15 +68,16 @@ bool LinuxFiles::isExecutableFile(const QString& path) {
 std::optional<std::vector<DirectoryEntry>> LinuxFiles::listDirectory(const QString& path) {
     namespace fs = std::filesystem;
     std::error_code error;
-    fs::directory_iterator it(QFile::encodeName(path).toStdString(), error);
+    fs::directory_iterator it(encodedPath(path).toStdString(), error);
     if (error) {
         return std::nullopt;
     }
     const QString folder = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
     std::vector<DirectoryEntry> entries;
-    // Names come from the directory itself; nothing is looked up per entry.
+    // Names come from the directory itself; nothing is looked up per entry. A name that is not
+    // UTF-8 keeps its bytes, so that the entry's path still names the file.
     for (; it != fs::directory_iterator(); it.increment(error)) {
-        const QString name = QFile::decodeName(it->path().filename().c_str());
+        const QString name = decodedPath(QByteArrayView(it->path().filename().native()));
         if (!name.startsWith(QLatin1Char('.'))) {
             entries.push_back({name, folder + name});
         }
@@ -47,28 +89,74 @@ std::optional<std::vector<DirectoryEntry>> LinuxFiles::listDirectory(const QStri
 }
 
 std::optional<QDateTime> LinuxFiles::modificationDate(const QString& path) {
-    const QDateTime date = QFileInfo(path).lastModified();
-    if (!date.isValid()) {
+    struct stat info {};
+    if (::stat(encodedPath(path).constData(), &info) != 0) {
         return std::nullopt;
     }
-    return date.toUTC();
+    return QDateTime::fromMSecsSinceEpoch(
+        qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000, Qt::UTC);
 }
 
+// The freedesktop.org Trash of the home folder, written here rather than left to Qt: where the
+// home Trash cannot be made, Qt falls back to folders under the current one. Here the file either
+// lands in the home Trash with its information file, or stays where it is and nothing is left
+// behind.
 bool LinuxFiles::trashItem(const QString& path) {
-    // Without the data folder Qt cannot make the home Trash and moves the file under the current
-    // folder instead, reporting success with a relative path.
+    if (!QDir::isAbsolutePath(path)) {
+        return false;
+    }
+    const QByteArray source = encodedPath(QDir::cleanPath(path));
+    struct stat item {};
+    if (::lstat(source.constData(), &item) != 0) {
+        return false;
+    }
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (dataHome.isEmpty() || !QDir().mkpath(dataHome)) {
         return false;
     }
-    QString inTrash;
-    if (!QFile::moveToTrash(path, &inTrash)) {
+    const QByteArray trash = encodedPath(dataHome) + "/Trash";
+    const QByteArray files = trash + "/files/";
+    const QByteArray info = trash + "/info/";
+    if (!ensureFolder(trash) || !ensureFolder(files) || !ensureFolder(info)) {
         return false;
     }
-    if (QDir::isAbsolutePath(inTrash)) {
-        return true;
+    // A move, never a copy: a report on another file system than the Trash stays where it is.
+    struct stat trashFolder {};
+    if (::stat(files.constData(), &trashFolder) != 0 || trashFolder.st_dev != item.st_dev) {
+        return false;
     }
-    QFile::rename(inTrash, path);  // it went astray: put it back
+
+    const QByteArray name = source.mid(source.lastIndexOf('/') + 1);
+    const QByteArray record =
+        "[Trash Info]\nPath=" + source.toPercentEncoding("/") +
+        "\nDeletionDate=" + QDateTime::currentDateTime().toString(u"yyyy-MM-ddTHH:mm:ss").toUtf8() +
+        "\n";
+    for (int n = 1; n <= 10000; ++n) {
+        const QByteArray candidate = candidateName(name, n);
+        // The information file is made first and exclusively: it reserves the name.
+        const QByteArray infoPath = info + candidate + ".trashinfo";
+        const int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return false;
+        }
+        const QByteArray target = files + candidate;
+        struct stat taken {};
+        if (::lstat(target.constData(), &taken) == 0 || errno != ENOENT) {
+            ::close(fd);  // taken in files/ without a record of its own
+            ::unlink(infoPath.constData());
+            continue;
+        }
+        const bool written = writeAll(fd, record);
+        ::close(fd);
+        if (written && ::rename(source.constData(), target.constData()) == 0) {
+            return true;
+        }
+        ::unlink(infoPath.constData());
+        return false;
+    }
     return false;
 }
 

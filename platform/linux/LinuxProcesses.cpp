@@ -2,12 +2,14 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcessEnvironment>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -21,6 +23,8 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace nmt::platform {
 namespace {
@@ -68,19 +72,22 @@ std::int32_t terminationStatus(int status) {
     return status;
 }
 
-// What the handle and its watcher thread share: the terminate request and whether the child has
-// been seen to exit.
+// What the handle and its watcher thread share: the terminate request, whether the handle went
+// while the child ran, and whether the child has been seen to exit.
 struct Shared {
     Fd wake;
+    std::atomic<bool> abandoned{false};
     std::atomic<bool> exited{false};
 };
 
 struct Watch {
     pid_t pid;
     Fd output;
-    Fd exit;
+    Fd exit;  // readable once the child has exited
     std::shared_ptr<Shared> shared;
     ChildCallbacks callbacks;
+    std::chrono::milliseconds stopGrace;
+    std::thread exitWaiter;  // where there is no pidfd: the thread that makes `exit` readable
 };
 
 enum class ReadResult { data, empty, closed };
@@ -109,18 +116,32 @@ QByteArray readRest(int fd) {
     return rest;
 }
 
-void watch(Watch w) {
+void watch(Watch& w) {
     pollfd fds[] = {
         {w.output.get(), POLLIN, 0}, {w.exit.get(), POLLIN, 0}, {w.shared->wake.get(), POLLIN, 0}};
     bool terminateRequested = false;
+    // Set once the handle has gone: when what is left of the child gets killed.
+    bool killPending = false;
+    std::chrono::steady_clock::time_point killAt{};
     QByteArray chunk;
     // The exit decides the end, not the end of the pipe: a grandchild may keep the pipe open.
     while (true) {
-        if (::poll(fds, 3, -1) < 0) {
+        int timeout = -1;
+        if (killPending) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                killAt - std::chrono::steady_clock::now());
+            timeout = int(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+        }
+        const int ready = ::poll(fds, 3, timeout);
+        if (ready < 0) {
             if (errno == EINTR) {
                 continue;
             }
             break;  // the blocking wait below still ends the run
+        }
+        if (killPending && std::chrono::steady_clock::now() >= killAt) {
+            ::kill(-w.pid, SIGKILL);
+            killPending = false;
         }
         if (fds[2].revents & POLLIN) {
             std::uint64_t requests = 0;
@@ -128,6 +149,10 @@ void watch(Watch w) {
             // Until it is reaped the child holds the group's id, so this reaches no stranger.
             ::kill(-w.pid, SIGTERM);
             terminateRequested = true;
+            if (w.shared->abandoned && !killPending) {
+                killPending = true;
+                killAt = std::chrono::steady_clock::now() + w.stopGrace;
+            }
         }
         if (fds[0].revents) {
             switch (readChunk(fds[0].fd, chunk)) {
@@ -145,12 +170,16 @@ void watch(Watch w) {
             break;
         }
     }
-    if (terminateRequested) {
-        // A cancelled diagnostic leaves nothing behind, not even what ignored the request.
+    if (terminateRequested || w.shared->abandoned) {
+        // A cancelled diagnostic leaves nothing behind, not even what ignored the request; nor
+        // does one whose handle went, whatever ended the loop.
         ::kill(-w.pid, SIGKILL);
     }
     int status = 0;
     while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (w.exitWaiter.joinable()) {
+        w.exitWaiter.join();  // it has seen the exit, or found the child reaped
     }
     QByteArray rest = readRest(w.output.get());
     w.output.reset();
@@ -159,18 +188,29 @@ void watch(Watch w) {
     w.callbacks.onExit(terminationStatus(status), std::move(rest));
 }
 
+// Where there is no pidfd: waits for the child's exit without reaping it, so that its process
+// group stays ours to signal, and then makes `exit` readable.
+void waitForExit(pid_t pid, int exit) {
+    siginfo_t info{};
+    while (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(exit, &one, sizeof one);
+}
+
 class LinuxChild final : public ChildProcess {
 public:
     LinuxChild(std::shared_ptr<Shared> shared, std::thread thread)
         : shared_(std::move(shared)), thread_(std::move(thread)) {}
 
+    // A child still running is asked to terminate and, after the grace, killed with all it
+    // started; the watcher is always joined, so its callbacks never outlive the handle.
     ~LinuxChild() override {
-        // After the exit the watcher only returns; before it, it lives until the child ends.
-        if (shared_->exited) {
-            thread_.join();
-        } else {
-            thread_.detach();
+        if (!shared_->exited) {
+            shared_->abandoned = true;
+            terminate();
         }
+        thread_.join();
     }
 
     void terminate() override {
@@ -230,7 +270,7 @@ LaunchResult LinuxProcesses::launch(const ChildCommand& command, ChildCallbacks 
     }
     std::vector<QByteArray> envp;
     for (const auto& [name, value] : command.environment) {
-        envp.push_back((name + QLatin1Char('=') + value).toLocal8Bit());
+        envp.push_back(name + '=' + value);
     }
     auto argvPointers = pointers(argv);
     auto envpPointers = pointers(envp);
@@ -268,30 +308,62 @@ LaunchResult LinuxProcesses::launch(const ChildCommand& command, ChildCallbacks 
         }
         return failure(error);
     };
-    Fd exit(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));  // close-on-exec
+    Fd exit;
+    std::thread exitWaiter;
+    if (options_.exitWatch == ExitWatch::pidfdWhereAvailable) {
+        exit.reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));  // close-on-exec
+        if (!exit && errno != ENOSYS && errno != EPERM) {
+            return abandon(errno);
+        }
+    }
     if (!exit) {
-        return abandon(errno);
+        exit.reset(::eventfd(0, EFD_CLOEXEC));
+        if (!exit) {
+            return abandon(errno);
+        }
+        try {
+            exitWaiter = std::thread(waitForExit, pid, exit.get());
+        } catch (const std::system_error& e) {
+            return abandon(e.code().value());
+        }
     }
     if (::fcntl(readEnd.get(), F_SETFL, O_NONBLOCK) != 0) {
-        return abandon(errno);
+        const int error = errno;
+        if (exitWaiter.joinable()) {
+            ::kill(-pid, SIGKILL);
+            exitWaiter.join();
+        }
+        return abandon(error);
     }
 
     auto shared = std::make_shared<Shared>();
     shared->wake = std::move(wake);
+    // Shared with the watcher, so that a watcher that cannot start leaves the exit waiter here to
+    // be joined.
+    auto w = std::make_shared<Watch>(Watch{pid, std::move(readEnd), std::move(exit), shared,
+                                           std::move(callbacks), options_.stopGrace,
+                                           std::move(exitWaiter)});
     try {
-        std::thread thread(
-            watch, Watch{pid, std::move(readEnd), std::move(exit), shared, std::move(callbacks)});
+        std::thread thread([w] { watch(*w); });
         return std::make_unique<LinuxChild>(std::move(shared), std::move(thread));
     } catch (const std::system_error& e) {
+        if (w->exitWaiter.joinable()) {
+            ::kill(-pid, SIGKILL);
+            w->exitWaiter.join();
+        }
         return abandon(e.code().value());
     }
 }
 
 Environment LinuxProcesses::environment() {
-    const auto system = QProcessEnvironment::systemEnvironment();
+    // Read as bytes: nothing is decoded, so nothing is lost on the way to a script.
     Environment result;
-    for (const auto& name : system.keys()) {
-        result.emplace(name, system.value(name));
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const QByteArray variable(*entry);
+        const qsizetype equals = variable.indexOf('=');
+        if (equals > 0) {
+            result.try_emplace(variable.left(equals), variable.mid(equals + 1));
+        }
     }
     return result;
 }

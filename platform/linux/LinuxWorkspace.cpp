@@ -1,8 +1,10 @@
 #include "platform/linux/LinuxWorkspace.h"
 
 #include "platform/linux/LogindWakeSource.h"
+#include "platform/linux/NativePath.h"
 
 #include <QDesktopServices>
+#include <QProcess>
 
 namespace nmt::platform {
 
@@ -34,6 +36,12 @@ void LinuxWorkspace::activateSelfIgnoringOtherApps() {
 bool LinuxWorkspace::openURL(const QUrl& url) {
     if (openSettings_ && url.scheme() == QLatin1String("x-apple.systempreferences")) {
         return openSettings_(url);
+    }
+    // A QUrl cannot carry a file name that is not UTF-8: such a file goes to the same opener as
+    // its URL text, which holds the name's own bytes.
+    if (url.isLocalFile() && !isUtf8Path(url.toLocalFile())) {
+        return QProcess::startDetached(QStringLiteral("xdg-open"),
+                                       {QString::fromLatin1(encodedFileUrl(url.toLocalFile()))});
     }
     return QDesktopServices::openUrl(url);
 }

@@ -62,19 +62,24 @@ TEST(DebugLog, EmptyBatchSubmitsNothing) {
     EXPECT_EQ(dispatch.pendingCount(), 0u);
 }
 
-TEST(DebugLog, AppendsRunOnTheLogQueueAndKeepTheLogAlive) {
+// Pending work holds the buffer, not the log: the log goes where its owner lets go of it, and
+// its queue is never the one to destroy it.
+TEST(DebugLog, AppendsRunOnTheLogQueueWithoutHoldingTheLog) {
     platform::ManualDispatcher dispatch;
     auto log = DebugLog::create(dispatch, 3, DebugLog::defaultPath());
     ASSERT_EQ(dispatch.createdQueues().size(), 1u);
     EXPECT_EQ(dispatch.createdQueues()[0].label, "com.norvane.mactoolkit.debug-log");
     EXPECT_EQ(dispatch.createdQueues()[0].qos, platform::QualityOfService::unspecified);
 
+    log->append({"a", "b"});
+    EXPECT_EQ(dispatch.pendingCount(), 1u);
+    EXPECT_EQ(contents(dispatch, *log), QStringList({"a", "b"}));
+
     std::weak_ptr<DebugLog> weak = log;
-    log->append({"a"});
+    log->append({"c"});
     log.reset();
-    EXPECT_FALSE(weak.expired());  // the pending append holds it
-    dispatch.runUntilIdle();
     EXPECT_TRUE(weak.expired());
+    dispatch.runUntilIdle();  // whatever the queue still does, it finds no log to touch
 }
 
 TEST(DebugLog, DefaultLocationUnderHome) {
@@ -145,10 +150,73 @@ TEST(DebugLog, MirrorFileEndsWithTheRetainedLines) {
     dispatch.runUntilIdle();
     EXPECT_EQ(fileContents(path), "q\n");
 
+    // Replaced behind the log's back (a rotation that moves the file away and creates a new
+    // one): the next batch starts the new file with the retained lines; the old one gets nothing.
+    ASSERT_TRUE(QFile::rename(path, path + ".1"));
+    QFile created(path);
+    ASSERT_TRUE(created.open(QIODevice::WriteOnly));
+    created.close();
+    log->append({"r"});
+    dispatch.runUntilIdle();
+    EXPECT_EQ(fileContents(path), "p\nq\nr\n");
+    EXPECT_EQ(fileContents(path + ".1"), "q\n");
+    log->append({"s"});
+    dispatch.runUntilIdle();
+    EXPECT_EQ(fileContents(path), "p\nq\nr\ns\n");
+
     auto quiet = DebugLog::create(dispatch, 3, home.filePath("off.log"));
     quiet->append({"x"});
     dispatch.runUntilIdle();
     EXPECT_FALSE(QFile::exists(home.filePath("off.log")));
+}
+
+}  // namespace
+}  // namespace nmt
+
+namespace nmt {
+namespace {
+
+// A window title may hold anything: in the file each line stays one line, whatever it holds, so
+// no title can pass for a line of its own and the file is cut back at the right count. The lines
+// in memory stay exact.
+TEST(DebugLog, MirrorFileEscapesWhatCouldBreakALine) {
+    struct Case {
+        const char* name;
+        QString line;
+        QByteArray inFile;
+    };
+    const Case cases[] = {
+        {"line feed", "Title: Office\n=== Detection @ 2026-01-01",
+         "Title: Office\\n=== Detection @ 2026-01-01"},
+        {"carriage return and tab", "a\rb\tc", "a\\rb\\tc"},
+        {"escape and delete", QString("x") + QChar(0x1B) + "[2J" + QChar(0x7F), "x\\x1B[2J\\x7F"},
+        {"a backslash of its own", "C:\\Users\\n", "C:\\\\Users\\\\n"},
+        {"Unicode line separator and a C1 control",
+         QString("a") + QChar(0x2028) + QChar(0x85) + "b", "a\\u2028\\u0085b"},
+        {"plain text and non-ASCII letters", QString::fromUtf8("Caf\xC3\xA9 \xE2\x97\x8F"),
+         "Caf\xC3\xA9 \xE2\x97\x8F"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        const QString path = home.filePath("debug.log");
+        platform::ManualDispatcher dispatch;
+        auto log = DebugLog::create(dispatch, 2, path, DebugLog::DiskMirror::on);
+        log->append({c.line});
+        dispatch.runUntilIdle();
+        EXPECT_EQ(fileContents(path), c.inFile + "\n");
+        EXPECT_EQ(contents(dispatch, *log), QStringList{c.line});
+
+        // Two lines retained: the file is cut back once it would hold more than four lines.
+        for (const char* next : {"b", "c", "d"}) {
+            log->append({next});
+            dispatch.runUntilIdle();
+        }
+        EXPECT_EQ(fileContents(path), c.inFile + "\nb\nc\nd\n");
+        log->append({"e"});
+        dispatch.runUntilIdle();
+        EXPECT_EQ(fileContents(path), "d\ne\n");
+    }
 }
 
 }  // namespace

@@ -22,6 +22,18 @@ TEST(ChildEnvironment, SuppliesWhatIsAbsentAndSetsTerm) {
         {"present values kept, also empty ones; TERM replaced",
          {{"HOME", "/elsewhere"}, {"USER", ""}, {"PATH", "/opt/x"}, {"TERM", "xterm-256color"}},
          {{"HOME", "/elsewhere"}, {"USER", ""}, {"PATH", "/opt/x"}, {"TERM", "dumb"}}},
+        {"bytes that are not UTF-8 go on unchanged, in names and values",
+         {{"LANG", "fr_FR.ISO-8859-1"},
+          {"CITY", "caf\xE9"},
+          {"N\xC4ME", "\xFF\xFE"},
+          {"HOME", "/home/\xE9"}},
+         {{"LANG", "fr_FR.ISO-8859-1"},
+          {"CITY", "caf\xE9"},
+          {"N\xC4ME", "\xFF\xFE"},
+          {"HOME", "/home/\xE9"},
+          {"USER", "ada"},
+          {"PATH", defaultScriptPath},
+          {"TERM", "dumb"}}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(childEnvironment(c.own, "/home/ada", "ada"), c.expected) << c.name;

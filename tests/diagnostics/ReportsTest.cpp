@@ -12,6 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <map>
 
 namespace nmt {
@@ -322,6 +326,106 @@ TEST_F(ReportsTest, TrashMovesTheReportIntoTheFreedesktopTrash) {
 
         EXPECT_FALSE(trashReport(files, QUrl::fromLocalFile(path))) << "already gone";
     }
+}
+
+// Where the home Trash cannot be made, the report stays where it was and nothing is made outside
+// the Trash, neither in the current folder nor anywhere else.
+TEST_F(ReportsTest, TrashThatCannotBeMadeLeavesEverythingInPlace) {
+    struct Case {
+        const char* name;
+        std::function<bool(TempHome&)> spoil;  // false: the case means nothing here
+    };
+    const Case cases[] = {
+        {"the Trash is a file",
+         [](TempHome& h) { return !h.write(".local/share/Trash").isEmpty(); }},
+        {"its info folder is a file",
+         [](TempHome& h) {
+             return QDir().mkpath(h.filePath(".local/share/Trash/files")) &&
+                    !h.write(".local/share/Trash/info").isEmpty();
+         }},
+        {"the data folder is read-only",
+         [](TempHome& h) {
+             const QString share = h.filePath(".local/share");
+             QDir().mkpath(share);
+             QFile::setPermissions(share, QFile::ReadOwner | QFile::ExeOwner);
+             // Whoever may write there all the same (root) cannot show this case.
+             const bool writable = QDir().mkdir(share + "/probe");
+             QDir().rmdir(share + "/probe");
+             return !writable;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome other;
+        const QString path = other.write("Desktop/NorvaneTraceRoute_x.html", "<html>");
+        if (!c.spoil(other)) {
+            continue;
+        }
+        QTemporaryDir elsewhere;
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(elsewhere.path());
+        EXPECT_FALSE(trashReport(files, QUrl::fromLocalFile(path)));
+        QDir::setCurrent(previous);
+        QFile::setPermissions(other.filePath(".local/share"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_TRUE(QFile::exists(path));
+        EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+        EXPECT_TRUE(QDir(other.filePath(".local/share/Trash/files")).isEmpty());
+        EXPECT_EQ(
+            QDir(other.filePath("Desktop")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+            QStringList{"NorvaneTraceRoute_x.html"});
+    }
+}
+
+// Each report in the Trash has its own name and its own record of where it came from.
+TEST_F(ReportsTest, TrashKeepsEachReportOfTheSameName) {
+    const QString name = "NorvaneNetMonitor_a.html";
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(trashReport(files, QUrl::fromLocalFile(report(name, i))));
+    }
+    const QString trash = home.filePath(".local/share/Trash/");
+    EXPECT_EQ(QDir(trash + "files").entryList(QDir::Files, QDir::Name),
+              QStringList({"NorvaneNetMonitor_a.2.html", "NorvaneNetMonitor_a.html"}));
+    QFile record(trash + "info/NorvaneNetMonitor_a.2.html.trashinfo");
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = record.readAll().split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], "[Trash Info]");
+    EXPECT_EQ(lines[1], "Path=" + QFile::encodeName(desktop() + "/" + name).toPercentEncoding("/"));
+    EXPECT_TRUE(QDateTime::fromString(QString(lines[2].mid(13)), "yyyy-MM-ddTHH:mm:ss").isValid())
+        << lines[2].toStdString();
+}
+
+// A report whose name is not UTF-8 is listed with its own date, and its path still names the
+// file: it can be moved to the Trash.
+TEST_F(ReportsTest, ReportNamedInBytesThatAreNotUtf8) {
+    QDir().mkpath(desktop());
+    const QByteArray desktopBytes = QFile::encodeName(desktop());
+    const QByteArray bytes = desktopBytes + "/NorvaneTraceRoute_caf\xE9.html";
+    const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const timespec times[2] = {{someTime, 0}, {someTime, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, bytes.constData(), times, 0), 0);
+
+    const auto entries = refreshedDesktopReports(files, defaultReportSortOrder()).recent;
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].script, ScriptCatalog::traceRoute);
+    EXPECT_EQ(entries[0].modificationDate, QDateTime::fromSecsSinceEpoch(someTime, Qt::UTC));
+    EXPECT_TRUE(trashReport(files, entries[0].url));
+    EXPECT_NE(::access(bytes.constData(), F_OK), 0);
+    const QByteArray inTrash = QFile::encodeName(home.filePath(".local/share/Trash/files/")) +
+                               "NorvaneTraceRoute_caf\xE9.html";
+    EXPECT_EQ(::access(inTrash.constData(), F_OK), 0);
+    // The record's name is in bytes too: read it by them.
+    const QByteArray recordPath = QFile::encodeName(home.filePath(".local/share/Trash/info/")) +
+                                  "NorvaneTraceRoute_caf\xE9.html.trashinfo";
+    const int recordFd = ::open(recordPath.constData(), O_RDONLY);
+    ASSERT_GE(recordFd, 0);
+    char text[4096] = {};
+    const ssize_t n = ::read(recordFd, text, sizeof text - 1);
+    ::close(recordFd);
+    EXPECT_TRUE(QByteArray(text, n > 0 ? n : 0).contains("/NorvaneTraceRoute_caf%E9.html\n"));
 }
 
 TEST(ReportEntry, SortOrderIsStableByItsKeys) {

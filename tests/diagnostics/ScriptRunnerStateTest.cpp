@@ -132,5 +132,15 @@ TEST_F(ScriptRunnerStateTest, DestroyedRunnerTerminatesItsChildAndIgnoresLateWor
     EXPECT_EQ(dispatch.pendingCount(), 0u);
 }
 
+// What the child's thread holds goes with that thread: the callbacks hold neither the runner nor
+// the main queue, so neither can be destroyed there.
+TEST_F(ScriptRunnerStateTest, CallbacksHoldNeitherTheRunnerNorTheMainQueue) {
+    const long mainHolders = dispatch.mainQueue().use_count();
+    const long runnerHolders = runner.use_count();
+    runner->run(ScriptCatalog::traceRoute, {});
+    EXPECT_EQ(dispatch.mainQueue().use_count(), mainHolders);
+    EXPECT_EQ(runner.use_count(), runnerHolders);
+}
+
 }  // namespace
 }  // namespace nmt

@@ -106,7 +106,7 @@ protected:
 
     bool allGone(const std::vector<pid_t>& pids) {
         return spinUntil([&] { return std::none_of(pids.begin(), pids.end(), isAlive); },
-                         std::chrono::seconds(10));
+                         std::chrono::seconds(60));
     }
 
     TempHome home;
@@ -197,9 +197,10 @@ TEST_F(ScriptRunnerTest, SilentScriptExitingThree) {
 TEST_F(ScriptRunnerTest, EnvironmentArgumentsAndWorkingDirectory) {
     const QByteArray path = qgetenv("PATH");
     qputenv("TERM", "xterm-256color");
+    qputenv("NMT_CITY", "caf\xE9");  // not UTF-8: it must arrive as it is
     writeScript(ScriptCatalog::networkMonitor,
                 "print -r -- \"$PATH\"\nprint -r -- \"$TERM\"\nprint -r -- \"$HOME\"\n"
-                "pwd -P\nprint -rl -- \"$@\"\n");
+                "pwd -P\nprint -rl -- \"$@\"\nprint -rn -- \"$NMT_CITY\" > ~/city\n");
     auto runner = makeRunner();
     runner->run(ScriptCatalog::networkMonitor, {"--duration", "15", "two words", "$HOME"});
     ASSERT_TRUE(spinUntil([&] { return completed(*runner); }));
@@ -207,6 +208,10 @@ TEST_F(ScriptRunnerTest, EnvironmentArgumentsAndWorkingDirectory) {
               QStringList({QString::fromLocal8Bit(path), "dumb", home.path(),
                            QDir(home.path()).canonicalPath(), "--duration", "15", "two words",
                            "$HOME", ""}));
+    QFile city(home.filePath("city"));
+    ASSERT_TRUE(city.open(QIODevice::ReadOnly));
+    EXPECT_EQ(city.readAll(), QByteArray("caf\xE9"));
+    qunsetenv("NMT_CITY");
 }
 
 TEST_F(ScriptRunnerTest, OutputDecodedAcrossReads) {
@@ -272,13 +277,19 @@ TEST_F(ScriptRunnerTest, CancelStopsTheWholeDiagnostic) {
     }
 }
 
+// The child is stopped and its watcher thread joined before the runner's destructor returns.
 TEST_F(ScriptRunnerTest, DestroyingTheRunnerTerminatesItsChild) {
     writeScript(ScriptCatalog::traceRoute,
                 "print $$ > ~/pids\nsleep 1000 &\nprint $! >> ~/pids\nprint ready\nwait\n");
     auto runner = makeRunner();
+    auto threads = [] {
+        return QDir("/proc/self/task").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
+    };
     runner->run(ScriptCatalog::traceRoute, {});
     ASSERT_TRUE(spinUntil([&] { return runner->logBuffer().contains("ready"); }));
+    const auto whileRunning = threads();
     runner.reset();
+    EXPECT_EQ(threads(), whileRunning - 1);  // its watcher
     const auto pids = writtenPids();
     ASSERT_EQ(pids.size(), 2u);
     EXPECT_TRUE(allGone(pids));

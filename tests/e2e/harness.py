@@ -18,8 +18,14 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
+# A wait names the time its step takes on an idle machine; its deadline is this many times that,
+# so that only a hang fails, however busy the machine.
+PATIENCE = 10
+
+
 def wait_for(what, predicate, timeout, interval=0.1):
     """Polls until predicate() returns something truthy; fails the test with `what` otherwise."""
+    timeout *= PATIENCE
     deadline = time.monotonic() + timeout
     last_error = None
     while time.monotonic() < deadline:

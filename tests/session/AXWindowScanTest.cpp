@@ -118,7 +118,7 @@ TEST(ScanAXWindows, WindowListFailuresEndTheScan) {
          "AX windows query failed (result=-25211)"},
         {{0, std::nullopt}, "AX windows query failed (result=0)"},
         {{0, AXValue(QString("not a list"))}, "AX windows query failed (result=0)"},
-        {{0, AXValue(platform::AXElement{7, nullptr})}, "AX windows query failed (result=0)"},
+        {{0, AXValue(platform::AXElement{7, {}})}, "AX windows query failed (result=0)"},
     };
     for (const auto& [answer, line] : failures) {
         auto d = desktopWith({titled("Office PC")});

@@ -12,9 +12,10 @@ namespace nmt::testing {
 // The permissions of a script a test writes.
 inline constexpr auto executableByOwner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 
-// Runs the event loop until `done` holds; false when `milliseconds` pass first.
+// Runs the event loop until `done` holds; false when `milliseconds` pass first. The default only
+// catches a hang: what tests wait for takes well under a second.
 template <typename Done>
-bool waitFor(Done done, int milliseconds = 10000) {
+bool waitFor(Done done, int milliseconds = 60000) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {

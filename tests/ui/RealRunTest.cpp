@@ -67,7 +67,7 @@ TEST(RealRun, OutputStreamsAndTheReportIsListed) {
             return !window.recentReports()->showsPlaceholder() &&
                    window.output()->logView()->toPlainText() == trace->logBuffer();
         },
-        2000);
+        30000);
 
     const QString shown = window.output()->logView()->toPlainText();
     EXPECT_EQ(shown, trace->logBuffer());

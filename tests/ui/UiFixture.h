@@ -97,9 +97,7 @@ public:
         launches.push_back({command, std::move(callbacks)});
         return std::make_unique<Child>(launches.back().terminateRequests);
     }
-    platform::Environment environment() override {
-        return {{QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin")}};
-    }
+    platform::Environment environment() override { return {{"PATH", "/usr/bin:/bin"}}; }
     QString homeDirectory() override { return QStringLiteral("/home/tester"); }
     QString userName() override { return QStringLiteral("tester"); }
 

@@ -11,6 +11,8 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace nmt::ui {
 namespace {
 
@@ -26,6 +28,10 @@ OutputPanel::OutputPanel(QWidget* parent)
     QPalette destructive = cancel_->palette();
     destructive.setColor(QPalette::ButtonText, Qt::red);
     cancel_->setPalette(destructive);
+    // Hidden, it keeps its place: the header and everything below stay put when it comes and goes.
+    QSizePolicy keepsItsPlace = cancel_->sizePolicy();
+    keepsItsPlace.setRetainSizeWhenHidden(true);
+    cancel_->setSizePolicy(keepsItsPlace);
     cancel_->setVisible(false);
     connect(cancel_, &QPushButton::clicked, this, &OutputPanel::cancelRequested);
 
@@ -70,7 +76,8 @@ void OutputPanel::follow(std::shared_ptr<ScriptRunner> runner) {
             scheduleFlush();
         });
     }
-    showWholeBuffer();
+    startOver();
+    flush();
 }
 
 void OutputPanel::setCancelVisible(bool visible) {
@@ -82,32 +89,47 @@ void OutputPanel::scheduleFlush() {
         return;
     }
     flushPending_ = true;
+    // A posted call, not a zero timer: the event loop runs timers, painting and input between
+    // two posted calls, while a zero timer would wait for a lull a flood never leaves.
     QMetaObject::invokeMethod(this, &OutputPanel::flush, Qt::QueuedConnection);
 }
 
 void OutputPanel::flush() {
     flushPending_ = false;
-    const QString buffer = followed_ ? followed_->logBuffer() : QString();
-    if (resetPending_ || buffer.size() < shown_) {
-        showWholeBuffer();
+    if (resetPending_ || (followed_ ? followed_->logBuffer().size() : 0) < shown_) {
+        startOver();
+    }
+    if (!followed_) {
         return;
     }
+    const QString& buffer = followed_->logBuffer();
     if (buffer.size() == shown_) {
         return;
     }
-    QTextCursor end(log_->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(buffer.sliced(shown_));
-    shown_ = buffer.size();
+    qsizetype end = std::min(buffer.size(), shown_ + sliceCharacters);
+    // A cut never splits a character nor a line break written as two.
+    if (end < buffer.size() && (buffer.at(end - 1).isHighSurrogate() ||
+                                (buffer.at(end - 1) == u'\r' && buffer.at(end) == u'\n'))) {
+        ++end;
+    }
+    QTextCursor cursor(log_->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(buffer.sliced(shown_, end - shown_));
+    shown_ = end;
     scrollToEnd();
+    if (shown_ < buffer.size()) {
+        scheduleFlush();
+    }
 }
 
-void OutputPanel::showWholeBuffer() {
+bool OutputPanel::upToDate() const {
+    return !resetPending_ && shown_ == (followed_ ? followed_->logBuffer().size() : 0);
+}
+
+void OutputPanel::startOver() {
     resetPending_ = false;
-    const QString buffer = followed_ ? followed_->logBuffer() : QString();
-    log_->setPlainText(buffer);
-    shown_ = buffer.size();
-    scrollToEnd();
+    log_->setPlainText(QString());
+    shown_ = 0;
 }
 
 void OutputPanel::scrollToEnd() {

@@ -3,8 +3,9 @@
 // The "Output" section: the live text of the runner the window follows, kept scrolled to its end,
 // and "Cancel" while that runner runs.
 //
-// Output arrives in many small chunks. The panel appends only what is new to the text view, and
-// does so once per pass of the event loop however many chunks arrived meanwhile.
+// Output arrives in many small chunks. The panel appends only what is new to the text view, at
+// most one slice of it per turn of the event loop however much arrived meanwhile, so that painting
+// and input go on during a flood; the rest follows on the next turns.
 
 #include "diagnostics/ScriptRunner.h"
 
@@ -27,20 +28,25 @@ public:
     void follow(std::shared_ptr<ScriptRunner> runner);
     void setCancelVisible(bool visible);
 
-    // Brings the view up to date with the followed buffer now.
+    // Appends the next slice of the followed buffer to the view; schedules another turn while
+    // text is left.
     void flush();
+    // Whether the view shows the whole followed buffer.
+    bool upToDate() const;
 
     QPlainTextEdit* logView() const { return log_; }
     QPushButton* cancelButton() const { return cancel_; }
 
     static constexpr int logViewHeight = 104;
+    // The most characters one turn of the event loop adds to the view.
+    static constexpr qsizetype sliceCharacters = 32 * 1024;
 
 signals:
     void cancelRequested();
 
 private:
     void scheduleFlush();
-    void showWholeBuffer();
+    void startOver();
     void scrollToEnd();
 
     QPushButton* cancel_;

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -18,6 +19,25 @@ namespace {
 
 constexpr int placeholderPadding = 8;
 constexpr int actionSpacing = 6;
+// Space after a cell's text, so that neighbouring columns never run together. Only after it: the
+// text keeps the leading margin of its column's header label, so the two stay aligned.
+constexpr int cellTrailingPadding = 12;
+
+// Draws and sizes a cell's text with the padding after it.
+class PaddedCells final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem padded = option;
+        padded.rect.adjust(0, 0, -cellTrailingPadding, 0);
+        QStyledItemDelegate::paint(painter, padded, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(cellTrailingPadding, 0);
+    }
+};
 
 std::optional<ReportSortKey::Key> keyOf(int column) {
     switch (column) {
@@ -58,6 +78,9 @@ RecentReportsSection::RecentReportsSection(QWidget* parent)
     placeholderBox_->setContent(placeholderLayout);
 
     table_->setModel(model_);
+    table_->setItemDelegate(new PaddedCells(table_));
+    // Always there, so that the row buttons stay put when the list grows past the view.
+    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setFocusPolicy(Qt::NoFocus);

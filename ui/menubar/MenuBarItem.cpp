@@ -68,13 +68,13 @@ void MenuBarItem::rebuildMenu() {
                 [](const menu::Text& e) -> sm::Entry { return sm::Text{e.text}; },
                 [this](const menu::Session& e) -> sm::Entry {
                     return sm::Action{
-                        e.text, [this, session = e.session] { focusSession(env_.focus, session); },
-                        QKeySequence()};
+                        e.text,
+                        [this, session = e.session] { focusSession(env_.focus, session); },
+                        {}};
                 },
                 [](const menu::Separator&) -> sm::Entry { return sm::Separator{}; },
                 [this](const menu::OpenWindow&) -> sm::Entry {
-                    return sm::Action{openWindowText, [this] { openToolkitWindow(); },
-                                      QKeySequence()};
+                    return sm::Action{openWindowText, [this] { openToolkitWindow(); }, {}};
                 },
                 [this](const menu::Quit&) -> sm::Entry {
                     return sm::Action{quitText, env_.quit, quitShortcut()};

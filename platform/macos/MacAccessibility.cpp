@@ -1,0 +1,80 @@
+#include "platform/macos/MacAccessibility.h"
+
+#include "platform/macos/CFRef.h"
+#include "platform/macos/CFValues.h"
+
+#include <ApplicationServices/ApplicationServices.h>
+
+#include <memory>
+#include <optional>
+
+#include <unistd.h>
+
+namespace nmt::platform::macos {
+namespace {
+
+// The element a handle of ours refers to; none for a handle another port made.
+AXUIElementRef elementOf(const AXElement& element) {
+    return static_cast<AXUIElementRef>(element.retained.get());
+}
+
+}  // namespace
+
+bool MacAccessibility::isProcessTrusted() {
+    return AXIsProcessTrusted() != 0;
+}
+
+bool MacAccessibility::requestTrust() {
+    const void* keys[] = {kAXTrustedCheckOptionPrompt};
+    const void* values[] = {kCFBooleanTrue};
+    const auto options = CFRef<CFDictionaryRef>::adopt(
+        CFDictionaryCreate(kCFAllocatorDefault, keys, values, 1, &kCFTypeDictionaryKeyCallBacks,
+                           &kCFTypeDictionaryValueCallBacks));
+    return AXIsProcessTrustedWithOptions(options.get()) != 0;
+}
+
+AXElement MacAccessibility::createApplication(std::int32_t pid) {
+    const AXUIElementRef application = AXUIElementCreateApplication(static_cast<pid_t>(pid));
+    if (!application) {
+        return {};
+    }
+    AXElement element = retainElement(application);
+    CFRelease(application);  // the handle holds its own reference now
+    return element;
+}
+
+AXCopyResult MacAccessibility::copyAttributeValue(const AXElement& element,
+                                                  const QString& attribute) {
+    const AXUIElementRef ref = elementOf(element);
+    if (!ref) {
+        return {ax_error::invalidUIElement, std::nullopt};
+    }
+    const auto name = makeCFString(attribute);
+    CFRef<CFTypeRef> value;
+    const AXError error = AXUIElementCopyAttributeValue(ref, name.get(), value.out());
+    return toCopyResult(error, value.get());
+}
+
+AXPidResult MacAccessibility::getPid(const AXElement& element) {
+    const AXUIElementRef ref = elementOf(element);
+    if (!ref) {
+        return {ax_error::invalidUIElement, 0};
+    }
+    pid_t pid = 0;
+    const AXError error = AXUIElementGetPid(ref, &pid);
+    return {error, error == kAXErrorSuccess ? static_cast<std::int32_t>(pid) : 0};
+}
+
+std::int32_t MacAccessibility::performAction(const AXElement& element, const QString& action) {
+    const AXUIElementRef ref = elementOf(element);
+    if (!ref) {
+        return ax_error::invalidUIElement;
+    }
+    return AXUIElementPerformAction(ref, makeCFString(action).get());
+}
+
+std::int32_t MacAccessibility::ownPid() {
+    return static_cast<std::int32_t>(::getpid());
+}
+
+}  // namespace nmt::platform::macos
