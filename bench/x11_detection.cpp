@@ -47,8 +47,9 @@ QByteArray readDisplay(int fd) {
 
 bool managed(platform::x11::X11Display& display, std::size_t count) {
     for (int i = 0; i < 1500; ++i) {
-        if (display.clientWindows(false).value_or(std::vector<platform::x11::X11Window>{}).size() >=
-            count) {
+        if (display.clientWindows(platform::x11::X11Display::Order::mapping)
+                .value_or(std::vector<platform::x11::X11Window>{})
+                .size() >= count) {
             return true;
         }
         QThread::msleep(20);

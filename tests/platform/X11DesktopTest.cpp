@@ -146,8 +146,8 @@ protected:
     }
 
     std::optional<X11Window> listed(xcb_window_t id) {
-        for (const auto& window :
-             displayPort->clientWindows(false).value_or(std::vector<X11Window>{})) {
+        for (const auto& window : displayPort->clientWindows(X11Display::Order::mapping)
+                                      .value_or(std::vector<X11Window>{})) {
             if (window.id == id) {
                 return window;
             }

@@ -84,15 +84,18 @@ AXCopyResult X11Desktop::copyAttributeValue(const AXElement& element, const QStr
         if (!processExists(pid, uid_, options_.procRoot)) {
             return {ax_error::cannotComplete, std::nullopt};
         }
-        auto windows = display_ ? display_->clientWindows(false) : std::nullopt;
+        auto windows =
+            display_ ? display_->clientWindows(X11Display::Order::mapping) : std::nullopt;
         if (!windows) {
             return {ax_error::cannotComplete, std::nullopt};
         }
-        const auto pids = applicationPids(pid);
+        // The client's processes are one application; any other process is one of its own.
+        const bool client = isClientProcess(pid);
+        ClientCheck check(*this);
         std::vector<AXElement> elements;
         std::unordered_map<std::uint32_t, X11Window> known;
         for (auto& window : *windows) {
-            if (window.pid && std::find(pids.begin(), pids.end(), *window.pid) != pids.end()) {
+            if (window.pid && (*window.pid == pid || (client && check(*window.pid)))) {
                 elements.push_back(windowElement(pid, window.id));
                 known.emplace(window.id, std::move(window));
             }
@@ -110,12 +113,19 @@ AXCopyResult X11Desktop::copyAttributeValue(const AXElement& element, const QStr
     return windowAttribute(*window, attribute);
 }
 
-std::vector<std::int32_t> X11Desktop::applicationPids(std::int32_t pid) const {
+bool X11Desktop::isClientProcess(std::int32_t pid) const {
     const auto entry = processEntry(pid, options_.procRoot);
-    if (entry && runsProgram(*entry, options_.clientProgram)) {
-        return processesRunning(options_.clientProgram, uid_, options_.procRoot);
+    return entry && entry->uid == uid_ && runsProgram(*entry, options_.clientProgram);
+}
+
+X11Desktop::ClientCheck::ClientCheck(const X11Desktop& desktop) : desktop_(desktop) {}
+
+bool X11Desktop::ClientCheck::operator()(std::int32_t pid) {
+    auto [it, added] = answers_.try_emplace(pid, false);
+    if (added) {
+        it->second = desktop_.isClientProcess(pid);
     }
-    return {pid};
+    return it->second;
 }
 
 AXPidResult X11Desktop::getPid(const AXElement& element) {
@@ -149,18 +159,23 @@ std::int32_t X11Desktop::ownPid() {
 // Apple Events and AppleScript: the window manager answers for System Events.
 
 std::optional<QString> X11Desktop::clientWindowNames() {
-    const auto pids = processesRunning(options_.clientProgram, uid_, options_.procRoot);
-    if (pids.empty()) {
-        return std::nullopt;  // no such process: the script returns nothing
-    }
-    auto windows = display_ ? display_->clientWindows(false) : std::nullopt;
+    // The windows' own processes are asked (a few), not every process on the system.
+    auto windows = display_ ? display_->clientWindows(X11Display::Order::mapping) : std::nullopt;
+    ClientCheck check(*this);
+    bool clientSeen = false;
     QString names;
     for (const auto& window : windows.value_or(std::vector<X11Window>{})) {
+        if (!window.pid || !check(*window.pid)) {
+            continue;
+        }
+        clientSeen = true;
         // A window without a name cannot be read by the script and is skipped.
-        if (window.pid && window.title &&
-            std::find(pids.begin(), pids.end(), *window.pid) != pids.end()) {
+        if (window.title) {
             names += *window.title + QLatin1Char('\n');
         }
+    }
+    if (!clientSeen && processesRunning(options_.clientProgram, uid_, options_.procRoot).empty()) {
+        return std::nullopt;  // no such process: the script returns nothing
     }
     return names;
 }
@@ -190,7 +205,9 @@ std::optional<AEDesc> X11Desktop::descriptorWithBundleIdentifier(const QString&)
 // Window server
 
 std::optional<PropertyValue> X11Desktop::copyWindowInfo(std::uint32_t options, std::uint32_t) {
-    auto windows = display_ ? display_->clientWindows(true) : std::nullopt;
+    auto windows =
+        display_ ? display_->clientWindows(X11Display::Order::stacking, X11Display::Position::read)
+                 : std::nullopt;
     if (!windows) {
         return std::nullopt;
     }

@@ -81,8 +81,18 @@ public:
 
 private:
     std::optional<X11Window> knownWindow(std::uint32_t id) const;
-    // The processes whose windows the application element of `pid` lists.
-    std::vector<std::int32_t> applicationPids(std::int32_t pid) const;
+    // A process of this user that runs the client.
+    bool isClientProcess(std::int32_t pid) const;
+    // isClientProcess, asked once per process.
+    class ClientCheck {
+    public:
+        explicit ClientCheck(const X11Desktop& desktop);
+        bool operator()(std::int32_t pid);
+
+    private:
+        const X11Desktop& desktop_;
+        std::unordered_map<std::int32_t, bool> answers_;
+    };
 
     const std::unique_ptr<X11Display> display_;
     const Options options_;

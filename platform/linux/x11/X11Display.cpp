@@ -117,7 +117,9 @@ X11Display::Connection* X11Display::connected() {
     return connection_.get();
 }
 
-std::optional<std::vector<X11Window>> X11Display::clientWindows(bool stacking) {
+std::optional<std::vector<X11Window>> X11Display::clientWindows(Order order, Position position) {
+    const bool stacking = order == Order::stacking;
+    const bool withPosition = position == Position::read;
     std::lock_guard lock(mutex_);
     Connection* connection = connected();
     if (!connection) {
@@ -145,7 +147,8 @@ std::optional<std::vector<X11Window>> X11Display::clientWindows(bool stacking) {
         cookies.push_back({xcb_ewmh_get_wm_pid(ewmh, id), xcb_ewmh_get_wm_name(ewmh, id),
                            xcb_icccm_get_wm_name(c, id), xcb_ewmh_get_wm_state(ewmh, id),
                            xcb_ewmh_get_wm_window_type(ewmh, id), xcb_get_geometry(c, id),
-                           xcb_translate_coordinates(c, id, connection->root, 0, 0)});
+                           withPosition ? xcb_translate_coordinates(c, id, connection->root, 0, 0)
+                                        : xcb_translate_coordinates_cookie_t{0}});
     }
 
     std::vector<X11Window> windows;
@@ -186,7 +189,7 @@ std::optional<std::vector<X11Window>> X11Display::clientWindows(bool stacking) {
             std::free(geometry);
         }
         if (xcb_translate_coordinates_reply_t* origin =
-                xcb_translate_coordinates_reply(c, k.origin, nullptr)) {
+                withPosition ? xcb_translate_coordinates_reply(c, k.origin, nullptr) : nullptr) {
             window.x = origin->dst_x;
             window.y = origin->dst_y;
             std::free(origin);

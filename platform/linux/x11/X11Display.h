@@ -26,8 +26,11 @@ public:
 
     // The managed windows in _NET_CLIENT_LIST order, or bottom to top when `stacking`; absent
     // when the window manager keeps no list or the server is gone. All requests go out before
-    // the first answer is awaited.
-    std::optional<std::vector<X11Window>> clientWindows(bool stacking);
+    // the first answer is awaited. Positions (x, y) are read only when asked for.
+    enum class Order { mapping, stacking };
+    enum class Position { skipped, read };
+    std::optional<std::vector<X11Window>> clientWindows(Order order,
+                                                        Position position = Position::skipped);
 
     // Asks the window manager, as a pager would, to activate the window and put it on top.
     bool activate(std::uint32_t window);
