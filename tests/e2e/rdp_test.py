@@ -41,9 +41,10 @@ def missing_requirement():
 
 
 def in_private_namespaces():
-    """Re-runs this test with only loopback (a network namespace of its own) and seeing only its
-    own processes (a process namespace with its own /proc): the clients it counts are its own,
-    whatever else runs on the machine. None when already inside."""
+    """Re-runs this test with only loopback (a network namespace of its own), seeing only its own
+    processes (a process namespace with its own /proc: the clients it counts are its own, whatever
+    else runs on the machine, and all of them end with it) and its own /tmp. None when already
+    inside."""
     if os.environ.get("NMT_RDP_NAMESPACES") == "1":
         return None
     unshare = ["unshare", "--net", "--pid", "--fork", "--mount-proc"]
@@ -53,7 +54,9 @@ def in_private_namespaces():
               probe.stderr.decode().strip())
         return SKIP
     env = dict(os.environ, NMT_RDP_NAMESPACES="1")
-    command = 'ip link set lo up && exec "$0" "$@"'
+    # A /tmp of its own as well: an X server here would take a lock file whose owner it cannot
+    # see for stale, and the socket beside it from whoever holds it outside.
+    command = 'mount -t tmpfs -o mode=1777 tmpfs /tmp && ip link set lo up && exec "$0" "$@"'
     return subprocess.call(unshare + ["sh", "-c", command, sys.executable, *sys.argv], env=env)
 
 
@@ -134,10 +137,17 @@ class Desktop:
 class Scenario:
     def __init__(self, binary):
         import harness
-        import sni_host
 
+        self.harness = harness
         self.wait = harness.wait_for
         self.env = harness.Environment(binary)
+        self.clients = {}
+        self.shadow_log = None
+
+    def start(self):
+        import sni_host
+
+        harness = self.harness
         self.env.start()
         self.tray = sni_host.Tray()
         self.desktop = Desktop(self.env.env["DISPLAY"])
@@ -147,7 +157,6 @@ class Scenario:
         self._start_shadow_server()
         self.env.start_app(document=False)
         self.ui = harness.Accessibility("Norvane Mac Toolkit")
-        self.clients = {}
 
     # The desktop's accessibility switch, which the X11 edition takes for Accessibility trust.
     def _enable_accessibility(self):
@@ -257,14 +266,14 @@ class Scenario:
     def close(self, failed):
         if failed:
             print("--- application output ---")
-            try:
-                print(open(self.env.app_log).read()[-3000:])
-                print("--- debug log (end) ---")
-                print(self.env.debug_log()[-3000:])
-                print("--- shadow server ---")
-                print(open(self.shadow_log).read()[-1500:])
-            except (OSError, AttributeError):
-                pass
+            for title, read in (("application output", lambda: open(self.env.app_log).read()),
+                                ("debug log", self.env.debug_log),
+                                ("shadow server", lambda: open(self.shadow_log).read())):
+                try:
+                    print(f"--- {title} (end) ---")
+                    print(read()[-2500:])
+                except (OSError, TypeError):
+                    pass
         self.env.stop()
 
 
@@ -286,10 +295,10 @@ def main():
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGHUP, stop)
 
-    scenario = None
+    scenario = Scenario(os.path.abspath(sys.argv[1]))
     failed = True
     try:
-        scenario = Scenario(os.path.abspath(sys.argv[1]))
+        scenario.start()
         scenario.run()
         failed = False
         print("rdp end-to-end: all steps passed")
@@ -298,8 +307,7 @@ def main():
         print("FAILED:", error)
         return 1
     finally:
-        if scenario is not None:
-            scenario.close(failed)
+        scenario.close(failed)
 
 
 if __name__ == "__main__":
