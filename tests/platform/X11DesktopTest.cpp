@@ -94,7 +94,7 @@ protected:
         }
     }
 
-    struct Spec {
+    struct WindowRequest {
         std::optional<QByteArray> netName = {};  // UTF-8
         std::optional<QByteArray> wmName = {};   // Latin-1
         std::uint16_t width = 1024;
@@ -103,20 +103,21 @@ protected:
         xcb_atom_t type = XCB_NONE;
     };
 
-    xcb_window_t makeWindow(const Spec& spec) {
+    xcb_window_t makeWindow(const WindowRequest& request) {
         const xcb_window_t w = xcb_generate_id(c);
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 10, 10, spec.width, spec.height,
-                          0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-        xcb_ewmh_set_wm_pid(&ewmh, w, spec.pid.value_or(std::uint32_t(client.pid())));
-        if (spec.netName) {
-            xcb_ewmh_set_wm_name(&ewmh, w, spec.netName->size(), spec.netName->constData());
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 10, 10, request.width,
+                          request.height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0,
+                          nullptr);
+        xcb_ewmh_set_wm_pid(&ewmh, w, request.pid.value_or(std::uint32_t(client.pid())));
+        if (request.netName) {
+            xcb_ewmh_set_wm_name(&ewmh, w, request.netName->size(), request.netName->constData());
         }
-        if (spec.wmName) {
-            xcb_icccm_set_wm_name(c, w, XCB_ATOM_STRING, 8, spec.wmName->size(),
-                                  spec.wmName->constData());
+        if (request.wmName) {
+            xcb_icccm_set_wm_name(c, w, XCB_ATOM_STRING, 8, request.wmName->size(),
+                                  request.wmName->constData());
         }
-        if (spec.type != XCB_NONE) {
-            xcb_atom_t type = spec.type;
+        if (request.type != XCB_NONE) {
+            xcb_atom_t type = request.type;
             xcb_ewmh_set_wm_window_type(&ewmh, w, 1, &type);
         }
         xcb_map_window(c, w);
