@@ -20,8 +20,8 @@ std::shared_ptr<ScriptRunner> makeRunner(platform::Platform& p) {
 }
 
 DetectionPorts detectionPorts(platform::Platform& p) {
-    return {p.accessibility(), p.appleEvents(), p.windowList(), p.workspace(),
-            p.dispatch().clock()};
+    return {p.accessibility(), p.appleEvents(),      p.windowList(),
+            p.workspace(),     p.dispatch().clock(), p.remoteClient()};
 }
 
 }  // namespace
@@ -54,14 +54,15 @@ NorvaneMacToolkitApp::~NorvaneMacToolkitApp() = default;
 void NorvaneMacToolkitApp::showScenes() {
     if (!scenes_) {
         auto& p = *platform_;
-        const ui::UiEnvironment env{sessionMonitor_,
-                                    permissions_,
-                                    FocusPorts{p.accessibility(), p.workspace(), p.dispatch()},
-                                    p.files(),
-                                    p.workspace(),
-                                    p.dispatch().clock(),
-                                    [this] { quit(); },
-                                    p.applicationInfo()};
+        const ui::UiEnvironment env{
+            sessionMonitor_,
+            permissions_,
+            FocusPorts{p.accessibility(), p.workspace(), p.dispatch(), p.remoteClient()},
+            p.files(),
+            p.workspace(),
+            p.dispatch().clock(),
+            [this] { quit(); },
+            p.applicationInfo()};
         scenes_ = std::make_unique<ui::Scenes>(
             env, ui::Runners{reachRunner_, monitorRunner_, traceRouteRunner_}, p.statusItem());
     }

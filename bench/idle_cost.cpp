@@ -144,11 +144,12 @@ double everyInterval(std::chrono::steady_clock::time_point begin, int count, int
 // application reads: what doing only this work costs, waking up for it included.
 Alone runAlone(const QString& document, int seconds) {
     sim::DesktopDocumentSource source(document, {});
-    sim::SimulatedDesktop desktop([&source] { return source.current(); },
-                                  sim::SimulatedDesktop::Records::none);
+    sim::SimulatedDesktop desktop(
+        sim::SimulatedDesktop::SnapshotProvider([&source] { return source.snapshot(); }),
+        sim::SimulatedDesktop::Records::none);
     platform::LinuxWorkspace workspace(desktop);
     platform::ThreadDispatcher clock;
-    const DetectionPorts ports{desktop, desktop, desktop, workspace, clock};
+    const DetectionPorts ports{desktop, desktop, desktop, workspace, clock.clock()};
     source.current();  // the application read the document before the stretch, too
 
     const auto begin = std::chrono::steady_clock::now();

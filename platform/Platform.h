@@ -8,6 +8,7 @@
 #include "platform/AppleEvents.h"
 #include "platform/Dispatch.h"
 #include "platform/Processes.h"
+#include "platform/RemoteClient.h"
 #include "platform/StatusItem.h"
 #include "platform/WindowList.h"
 #include "platform/Workspace.h"
@@ -31,6 +32,8 @@ public:
     virtual WorkspacePort& workspace() = 0;
     virtual ProcessesPort& processes() = 0;
     virtual FilesPort& files() = 0;
+    // The client whose windows the detection tracks.
+    virtual RemoteClient remoteClient() { return {}; }
     // The one status item of the application.
     virtual StatusItemPort& statusItem() = 0;
 

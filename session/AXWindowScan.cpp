@@ -42,15 +42,6 @@ QString textOf(const std::optional<AXValue>& value) {
     return {};
 }
 
-bool containsTitle(const QStringList& titles, const QString& title) {
-    for (const auto& existing : titles) {
-        if (textEquals(existing, title)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 AXScanResult scanAXWindows(AccessibilityPort& ax, std::int32_t pid, DebugCollector* collector) {
@@ -69,6 +60,7 @@ AXScanResult scanAXWindows(AccessibilityPort& ax, std::int32_t pid, DebugCollect
 
     const std::int32_t ownPid = ax.ownPid();
     AXScanResult result;
+    TextSet seen;
     for (const AXElement& window : *windows) {
         const AXPidResult owner = ax.getPid(window);
         const std::int32_t windowPid = owner.error == ax_error::success ? owner.pid : 0;
@@ -113,7 +105,7 @@ AXScanResult scanAXWindows(AccessibilityPort& ax, std::int32_t pid, DebugCollect
                              (minimized ? QStringLiteral("true") : QStringLiteral("false")));
 
         if (!title.isEmpty()) {
-            if (!isExcludedTitle(title) && !tooSmall && !containsTitle(result.titles, title)) {
+            if (!isExcludedTitle(title) && !tooSmall && seen.insert(title)) {
                 result.titles.append(title);
             }
         } else if (subrole == axUnknownSubrole && !tooSmall && !minimized) {

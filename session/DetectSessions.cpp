@@ -26,29 +26,31 @@ DetectorStatus detectSessions(const DetectionPorts& ports, DebugCollector* colle
     }
     trace(collector, QStringLiteral("AX trust: ok"));
 
-    const auto instances = ports.workspace.runningApplications(remoteClientBundleIdentifier);
+    const RemoteClient& client = ports.client;
+    const auto instances = ports.workspace.runningApplications(client.bundleIdentifier);
     if (instances.empty()) {
-        trace(collector, QStringLiteral("Windows App not running (bundle=") +
-                             remoteClientBundleIdentifier + QLatin1Char(')'));
+        trace(collector, client.processName + QStringLiteral(" not running (bundle=") +
+                             client.bundleIdentifier + QLatin1Char(')'));
         return DetectorStatus::appNotRunning();
     }
     const std::int32_t pid = instances.front().processIdentifier;
-    trace(collector, QStringLiteral("Windows App pid=%1").arg(pid));
+    trace(collector, client.processName + QStringLiteral(" pid=%1").arg(pid));
 
     const AXScanResult ax = scanAXWindows(ports.accessibility, pid, collector);
     const SystemEventsNames appleScript =
-        querySystemEventsWindowNames(ports.appleEvents, collector);
+        querySystemEventsWindowNames(ports.appleEvents, client, collector);
 
     std::vector<SessionInfo> sessions;
     for (const auto& title : ax.titles) {
         sessions.push_back({title, Source::axNamed});
     }
     // Compared against the Accessibility titles only, so a name listed twice gives two sessions.
+    TextSet titles;
+    for (const auto& title : ax.titles) {
+        titles.insert(title);
+    }
     for (const auto& name : appleScript.names) {
-        const bool known =
-            std::any_of(ax.titles.begin(), ax.titles.end(),
-                        [&](const QString& title) { return textEquals(title, name); });
-        if (!known) {
+        if (!titles.contains(name)) {
             sessions.push_back({name, Source::appleScript});
         }
     }
@@ -56,7 +58,8 @@ DetectorStatus detectSessions(const DetectionPorts& ports, DebugCollector* colle
         sessions.push_back({std::nullopt, Source::axUnnamed});
     }
     if (sessions.empty()) {
-        const int hidden = countLargeHiddenWindows(ports.workspace, ports.windowList, collector);
+        const int hidden =
+            countLargeHiddenWindows(ports.workspace, ports.windowList, client, collector);
         for (int i = 0; i < hidden; ++i) {
             sessions.push_back({std::nullopt, Source::cgHidden});
         }

@@ -14,8 +14,8 @@ using platform::AXElement;
 constexpr auto clientActivationDelay = 100ms;
 constexpr auto raiseDelay = 50ms;
 
-std::optional<std::int32_t> remoteClientPID(platform::WorkspacePort& workspace) {
-    const auto instances = workspace.runningApplications(remoteClientBundleIdentifier);
+std::optional<std::int32_t> remoteClientPID(const FocusPorts& ports) {
+    const auto instances = ports.workspace.runningApplications(ports.client.bundleIdentifier);
     if (instances.empty()) {
         return std::nullopt;
     }
@@ -29,7 +29,7 @@ std::optional<AXElement> findSessionWindow(const FocusPorts& ports,
     if (!title || title->isEmpty()) {
         return std::nullopt;
     }
-    const auto pid = remoteClientPID(ports.workspace);
+    const auto pid = remoteClientPID(ports);
     if (!pid) {
         return std::nullopt;
     }
@@ -61,7 +61,7 @@ void raiseSessionWindow(const FocusPorts& ports, const SessionInfo& session) {
     if (!window) {
         return;
     }
-    if (const auto pid = remoteClientPID(ports.workspace)) {
+    if (const auto pid = remoteClientPID(ports)) {
         if (const auto client = ports.workspace.runningApplication(*pid)) {
             ports.workspace.activate(*client, platform::activateAllWindows);
         }

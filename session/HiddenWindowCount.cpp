@@ -9,8 +9,8 @@ namespace nmt {
 using namespace platform;
 
 int countLargeHiddenWindows(WorkspacePort& workspace, WindowListPort& windowList,
-                            DebugCollector* collector) {
-    const auto instances = workspace.runningApplications(remoteClientBundleIdentifier);
+                            const RemoteClient& client, DebugCollector* collector) {
+    const auto instances = workspace.runningApplications(client.bundleIdentifier);
     if (instances.empty()) {
         return 0;
     }

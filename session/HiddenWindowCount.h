@@ -3,6 +3,7 @@
 #include "debuglog/DebugCollector.h"
 #include "platform/WindowList.h"
 #include "platform/Workspace.h"
+#include "session/RemoteClient.h"
 
 namespace nmt {
 
@@ -12,6 +13,7 @@ inline constexpr double hiddenSessionMinHeight = 800;
 
 // Large ordinary windows of every running client instance in the window-server list.
 int countLargeHiddenWindows(platform::WorkspacePort& workspace,
-                            platform::WindowListPort& windowList, DebugCollector* collector);
+                            platform::WindowListPort& windowList, const RemoteClient& client,
+                            DebugCollector* collector);
 
 }  // namespace nmt

@@ -14,9 +14,8 @@ constexpr std::int64_t errAEPrivilegeError = -10004;
 
 }  // namespace
 
-QString systemEventsWindowNamesScript() {
-    const QString process =
-        QStringLiteral("process \"") + remoteClientProcessName + QLatin1Char('"');
+QString systemEventsWindowNamesScript(const RemoteClient& client) {
+    const QString process = QStringLiteral("process \"") + client.processName + QLatin1Char('"');
     const QStringList lines{
         QStringLiteral("tell application \"System Events\""),
         QStringLiteral("    if exists (") + process + QStringLiteral(") then"),
@@ -47,8 +46,9 @@ QStringList splitSystemEventsOutput(const QString& output) {
 }
 
 SystemEventsNames querySystemEventsWindowNames(AppleEventsPort& appleEvents,
+                                               const RemoteClient& client,
                                                DebugCollector* collector) {
-    auto script = appleEvents.createScript(systemEventsWindowNamesScript());
+    auto script = appleEvents.createScript(systemEventsWindowNamesScript(client));
     if (!script) {
         return {};
     }

@@ -2,6 +2,7 @@
 
 #include "debuglog/DebugCollector.h"
 #include "platform/AppleEvents.h"
+#include "session/RemoteClient.h"
 
 #include <QStringList>
 
@@ -13,12 +14,13 @@ struct SystemEventsNames {
 };
 
 // The AppleScript that asks System Events for the names of the client's windows.
-QString systemEventsWindowNamesScript();
+QString systemEventsWindowNamesScript(const RemoteClient& client = {});
 
 // The script's output split into trimmed, non-empty lines.
 QStringList splitSystemEventsOutput(const QString& output);
 
 SystemEventsNames querySystemEventsWindowNames(platform::AppleEventsPort& appleEvents,
+                                               const RemoteClient& client,
                                                DebugCollector* collector);
 
 }  // namespace nmt

@@ -1,16 +1,19 @@
-// The Linux composition: real processes, files, Trash, URLs, wake and tray; the services only
-// macOS has come from the simulated desktop, answering from the document named by
-// NORVANE_DESKTOP_DOCUMENT, or, without one, as a desktop with both permissions granted and no
-// client running.
+// The Linux composition: real processes, files, Trash, URLs, wake and tray. The services only
+// macOS has come from the simulated desktop when NORVANE_DESKTOP_DOCUMENT names a document; else,
+// on an X11 display, from the window manager and /proc, tracking xfreerdp; else from a simulated
+// desktop with both permissions granted and no client running.
 
 #include "platform/Platform.h"
 #include "platform/ThreadDispatcher.h"
+#include "platform/linux/AccessibilityBus.h"
 #include "platform/linux/LinuxFiles.h"
 #include "platform/linux/LinuxProcesses.h"
 #include "platform/linux/LinuxThreads.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/TerminationSignals.h"
 #include "platform/linux/TrayStatusItem.h"
+#include "platform/linux/x11/X11Desktop.h"
+#include "platform/linux/x11/X11Display.h"
 #include "platform/sim/DesktopDocumentSource.h"
 #include "platform/sim/SimulatedDesktop.h"
 
@@ -31,32 +34,73 @@ std::unique_ptr<sim::DesktopDocumentSource> desktopDocument(
     return std::make_unique<sim::DesktopDocumentSource>(path, std::move(note));
 }
 
-sim::SimulatedDesktop::Provider desktopProvider(sim::DesktopDocumentSource* document) {
-    if (!document) {
-        return [] { return sim::Desktop{}; };
+// The client tracked on an X11 desktop: FreeRDP's X11 client, by its executable's name.
+const RemoteClient freerdpClient{QStringLiteral("xfreerdp"), QStringLiteral("xfreerdp")};
+
+// The macOS-only services, from one of the two desktops.
+struct Desktop {
+    std::unique_ptr<sim::DesktopDocumentSource> document;
+    std::unique_ptr<sim::SimulatedDesktop> simulated;
+    std::unique_ptr<AccessibilityBus> accessibilityBus;
+    std::unique_ptr<x11::X11Desktop> x11;
+    RemoteClient client;
+
+    AccessibilityPort& accessibility() {
+        return x11 ? static_cast<AccessibilityPort&>(*x11) : *simulated;
     }
-    return [document] { return document->current(); };
+    AppleEventsPort& appleEvents() {
+        return x11 ? static_cast<AppleEventsPort&>(*x11) : *simulated;
+    }
+    WindowListPort& windowList() { return x11 ? static_cast<WindowListPort&>(*x11) : *simulated; }
+    WorkspacePort& applications() { return x11 ? static_cast<WorkspacePort&>(*x11) : *simulated; }
+};
+
+Desktop makeDesktop(std::function<void(const QString&)> note) {
+    Desktop d;
+    d.document = desktopDocument(note);
+    if (!d.document) {
+        if (auto display = x11::X11Display::open()) {
+            d.accessibilityBus = std::make_unique<AccessibilityBus>();
+            AccessibilityBus* bus = d.accessibilityBus.get();
+            d.x11 = std::make_unique<x11::X11Desktop>(
+                std::move(display), x11::X11Desktop::Options{freerdpClient.bundleIdentifier,
+                                                             [bus] { return bus->isEnabled(); },
+                                                             [bus] { return bus->enable(); },
+                                                             {}});
+            d.client = freerdpClient;
+            if (note) {
+                note(QStringLiteral("Tracking %1 on the X11 display")
+                         .arg(freerdpClient.processName));
+            }
+            return d;
+        }
+        d.simulated = std::make_unique<sim::SimulatedDesktop>(
+            sim::SimulatedDesktop::Provider([] { return sim::Desktop{}; }),
+            sim::SimulatedDesktop::Records::none);
+        return d;
+    }
+    sim::DesktopDocumentSource* document = d.document.get();
+    d.simulated = std::make_unique<sim::SimulatedDesktop>(
+        sim::SimulatedDesktop::SnapshotProvider([document] { return document->snapshot(); }),
+        sim::SimulatedDesktop::Records::none);
+    // What "Focus Active Session" did, for whoever drives the simulated desktop.
+    d.simulated->setEventSink([path = sim::DesktopDocumentSource::eventLogPath(document->path())](
+                                  const sim::Event& event) { sim::appendEventLine(path, event); });
+    return d;
 }
 
 class LinuxPlatform final : public Platform {
 public:
     explicit LinuxPlatform(PlatformOptions options)
         : dispatch_(setUpQueueThread),
-          document_(desktopDocument(std::move(options.note))),
-          desktop_(desktopProvider(document_.get()), sim::SimulatedDesktop::Records::none),
-          workspace_(desktop_) {
-        if (document_) {
-            // What "Focus Active Session" did, for whoever drives the simulated desktop.
-            desktop_.setEventSink(
-                [path = sim::DesktopDocumentSource::eventLogPath(document_->path())](
-                    const sim::Event& event) { sim::appendEventLine(path, event); });
-        }
-    }
+          desktop_(makeDesktop(std::move(options.note))),
+          workspace_(desktop_.applications(), QDBusConnection::systemBus(), settingsOpener()) {}
 
     Dispatcher& dispatch() override { return dispatch_; }
-    AccessibilityPort& accessibility() override { return desktop_; }
-    AppleEventsPort& appleEvents() override { return desktop_; }
-    WindowListPort& windowList() override { return desktop_; }
+    AccessibilityPort& accessibility() override { return desktop_.accessibility(); }
+    AppleEventsPort& appleEvents() override { return desktop_.appleEvents(); }
+    WindowListPort& windowList() override { return desktop_.windowList(); }
+    RemoteClient remoteClient() override { return desktop_.client; }
     WorkspacePort& workspace() override { return workspace_; }
     ProcessesPort& processes() override { return processes_; }
     FilesPort& files() override { return files_; }
@@ -77,9 +121,16 @@ public:
     }
 
 private:
+    // On X11, "Grant" turns the desktop's accessibility switch on.
+    std::function<bool(const QUrl&)> settingsOpener() {
+        if (!desktop_.x11) {
+            return {};
+        }
+        return [x11 = desktop_.x11.get()](const QUrl& url) { return x11->openURL(url); };
+    }
+
     ThreadDispatcher dispatch_;
-    std::unique_ptr<sim::DesktopDocumentSource> document_;
-    sim::SimulatedDesktop desktop_;
+    Desktop desktop_;
     LinuxWorkspace workspace_;
     LinuxProcesses processes_;
     LinuxFiles files_;

@@ -9,6 +9,8 @@
 
 #include <QDBusConnection>
 
+#include <functional>
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,8 +24,11 @@ class LinuxWorkspace final : public WorkspacePort {
 public:
     // `applications` answers the running-application and activation calls; wakes come from the
     // login manager on `bus`.
+    // System Settings addresses go to `openSettings` when there is one: this desktop has no such
+    // pages, and whoever gives it knows what stands for them.
     explicit LinuxWorkspace(WorkspacePort& applications,
-                            const QDBusConnection& bus = QDBusConnection::systemBus());
+                            const QDBusConnection& bus = QDBusConnection::systemBus(),
+                            std::function<bool(const QUrl&)> openSettings = {});
     ~LinuxWorkspace() override;
 
     std::vector<RunningApplication> runningApplications(const QString& bundleIdentifier) override;
@@ -41,6 +46,7 @@ public:
 
 private:
     WorkspacePort& applications_;
+    std::function<bool(const QUrl&)> openSettings_;
     WakeObservers observers_;
     std::unique_ptr<LogindWakeSource> wakeSource_;
 };

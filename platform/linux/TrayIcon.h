@@ -1,14 +1,19 @@
 #pragma once
 
 // The status label drawn for a tray, which shows only a square icon: the warning triangle, the
-// window, or the session count with "●". The whole label text goes into the tooltip.
+// window, or the session count. The whole label text goes into the tooltip.
 
 #include "platform/StatusItem.h"
 
+#include <QGuiApplication>
 #include <QIcon>
+#include <QPalette>
 
 namespace nmt::platform {
 
-QIcon trayIconFor(const StatusLabel& label);
+// The symbols take the colour of the panel's text from `palette` (the theme's, which trays
+// follow), with a thin rim of the opposite tone; the count is white on a filled blue badge,
+// which reads on light and dark panels alike.
+QIcon trayIconFor(const StatusLabel& label, const QPalette& palette = QGuiApplication::palette());
 
 }  // namespace nmt::platform

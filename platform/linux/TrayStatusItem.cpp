@@ -2,7 +2,9 @@
 
 #include "platform/linux/TrayIcon.h"
 
+#include <QCoreApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QKeyEvent>
 
 namespace nmt::platform {
@@ -29,9 +31,13 @@ TrayStatusItem::TrayStatusItem(QObject* parent) : QObject(parent) {
                     menu_.popup(QCursor::pos());
                 }
             });
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        app->installEventFilter(this);
+    }
 }
 
 void TrayStatusItem::setLabel(const StatusLabel& label, const QString& toolTip) {
+    label_ = label;
     tray_.setIcon(trayIconFor(label));
     tray_.setToolTip(toolTip);
 }
@@ -62,6 +68,14 @@ void TrayStatusItem::setMenu(std::vector<status_menu::Entry> entries) {
 // An open context menu does not take its own actions' shortcuts (Qt matches them only for a menu
 // inside a menu bar), so the shown "Ctrl+Q" is honoured here.
 bool TrayStatusItem::eventFilter(QObject* watched, QEvent* event) {
+    // The theme's palette changed: the symbols follow it.
+    if (event->type() == QEvent::ApplicationPaletteChange &&
+        watched == QCoreApplication::instance()) {
+        if (label_) {
+            tray_.setIcon(trayIconFor(*label_));
+        }
+        return false;
+    }
     if (watched != &menu_ || event->type() != QEvent::KeyPress) {
         return false;
     }

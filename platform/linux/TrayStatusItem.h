@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QSystemTrayIcon>
 
+#include <optional>
+
 namespace nmt::platform {
 
 class TrayStatusItem final : public QObject, public StatusItemPort {
@@ -26,11 +28,13 @@ public:
     QMenu& menu() { return menu_; }
 
 protected:
+    // Menu shortcuts; redraws the icon when the theme's palette changes.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QMenu menu_;
     QSystemTrayIcon tray_;
+    std::optional<StatusLabel> label_;
 };
 
 }  // namespace nmt::platform

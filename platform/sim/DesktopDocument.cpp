@@ -263,7 +263,7 @@ private:
             // Opaque elements that belong to no window.
             std::vector<platform::AXElement> elements;
             for (std::int32_t i = 0; i < count; ++i) {
-                elements.push_back({0xFFFFFFFF00000000ull | std::uint64_t(i)});
+                elements.emplace_back().id = 0xFFFFFFFF00000000ull | std::uint64_t(i);
             }
             return elements;
         }

@@ -27,19 +27,23 @@ DesktopDocumentSource::Stamp DesktopDocumentSource::stampOf(const QString& path)
 }
 
 Desktop DesktopDocumentSource::current() {
+    return *snapshot();
+}
+
+SimulatedDesktop::Snapshot DesktopDocumentSource::snapshot() {
     std::optional<QString> report;
-    Desktop result;
+    SimulatedDesktop::Snapshot result;
     {
         std::lock_guard lock(mutex_);
         const Stamp stamp = stampOf(path_);
         if (!stamp_ || !(*stamp_ == stamp)) {
             stamp_ = stamp;
-            const DocumentResult read = readDesktopDocument(path_);
+            DocumentResult read = readDesktopDocument(path_);
             std::optional<QString> problem;
             if (auto* desktop = std::get_if<Desktop>(&read)) {
-                desktop_ = *desktop;
+                desktop_ = std::make_shared<const Desktop>(std::move(*desktop));
             } else {
-                desktop_ = Desktop{};
+                desktop_ = std::make_shared<const Desktop>();
                 problem = std::get<DocumentProblem>(read).reason;
             }
             if (problem != problem_) {

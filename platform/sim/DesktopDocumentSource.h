@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -23,6 +24,8 @@ public:
     DesktopDocumentSource(QString path, std::function<void(const QString&)> onProblem);
 
     Desktop current();
+    // The same, shared: unchanged until the document changes.
+    SimulatedDesktop::Snapshot snapshot();
     const QString& path() const { return path_; }
 
     // The file beside the document that activations and raises are appended to.
@@ -42,7 +45,7 @@ private:
     const std::function<void(const QString&)> onProblem_;
     std::mutex mutex_;
     std::optional<Stamp> stamp_;
-    Desktop desktop_;
+    SimulatedDesktop::Snapshot desktop_ = std::make_shared<const Desktop>();
     std::optional<QString> problem_;
 };
 

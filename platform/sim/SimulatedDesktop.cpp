@@ -71,25 +71,42 @@ private:
 }  // namespace
 
 SimulatedDesktop::SimulatedDesktop(Desktop desktop)
-    : fixed_(std::move(desktop)), usesFixed_(true), keepsRecords_(true) {}
+    : fixed_(std::make_shared<const Desktop>(std::move(desktop))),
+      usesFixed_(true),
+      keepsRecords_(true) {}
 
 SimulatedDesktop::SimulatedDesktop(Provider provider, Records records)
+    : keepsRecords_(records == Records::kept) {
+    if (provider) {
+        provider_ = [provider = std::move(provider)] {
+            return std::make_shared<const Desktop>(provider());
+        };
+    }
+}
+
+SimulatedDesktop::SimulatedDesktop(SnapshotProvider provider, Records records)
     : provider_(std::move(provider)), keepsRecords_(records == Records::kept) {}
 
 void SimulatedDesktop::setDesktop(Desktop desktop) {
+    auto snapshot = std::make_shared<const Desktop>(std::move(desktop));
     std::lock_guard lock(mutex_);
-    fixed_ = std::move(desktop);
+    fixed_ = std::move(snapshot);
     usesFixed_ = true;
 }
 
-Desktop SimulatedDesktop::desktop() const {
+SimulatedDesktop::Snapshot SimulatedDesktop::snapshot() const {
     {
         std::lock_guard lock(mutex_);
         if (usesFixed_) {
             return fixed_;
         }
     }
-    return provider_ ? provider_() : Desktop{};
+    Snapshot answer = provider_ ? provider_() : nullptr;
+    return answer ? answer : std::make_shared<const Desktop>();
+}
+
+Desktop SimulatedDesktop::desktop() const {
+    return *snapshot();
 }
 
 std::vector<Event> SimulatedDesktop::events() const {
@@ -142,7 +159,7 @@ std::size_t SimulatedDesktop::wakeObserverCount() const {
 // Accessibility
 
 bool SimulatedDesktop::isProcessTrusted() {
-    return desktop().axTrusted;
+    return snapshot()->axTrusted;
 }
 
 long SimulatedDesktop::liveElementCount() const {
@@ -174,7 +191,8 @@ AXElement SimulatedDesktop::createApplication(std::int32_t pid) {
 
 AXCopyResult SimulatedDesktop::copyAttributeValue(const AXElement& element,
                                                   const QString& attribute) {
-    const Desktop d = desktop();
+    const Snapshot snap = snapshot();
+    const Desktop& d = *snap;
     if (!d.axTrusted) {
         return {ax_error::apiDisabled, std::nullopt};
     }
@@ -226,7 +244,8 @@ AXCopyResult SimulatedDesktop::copyAttributeValue(const AXElement& element,
 }
 
 AXPidResult SimulatedDesktop::getPid(const AXElement& element) {
-    const Desktop d = desktop();
+    const Snapshot snap = snapshot();
+    const Desktop& d = *snap;
     const Client* client = findClient(d, pidOf(element));
     if (!client) {
         return {ax_error::invalidUIElement, 0};
@@ -238,7 +257,8 @@ AXPidResult SimulatedDesktop::getPid(const AXElement& element) {
 }
 
 std::int32_t SimulatedDesktop::performAction(const AXElement& element, const QString& action) {
-    const Desktop d = desktop();
+    const Snapshot snap = snapshot();
+    const Desktop& d = *snap;
     if (!d.axTrusted) {
         return ax_error::apiDisabled;
     }
@@ -255,7 +275,7 @@ std::int32_t SimulatedDesktop::performAction(const AXElement& element, const QSt
 }
 
 std::int32_t SimulatedDesktop::ownPid() {
-    return desktop().ownPid;
+    return snapshot()->ownPid;
 }
 
 // Apple Events and AppleScript
@@ -289,7 +309,7 @@ std::unique_ptr<AppleScript> SimulatedDesktop::createScript(const QString& sourc
             scriptSources_.push_back(source);
         }
     }
-    const auto answer = systemEventsAnswer(desktop());
+    const auto answer = systemEventsAnswer(*snapshot());
     if (std::holds_alternative<system_events::CannotCreateScript>(answer)) {
         return nullptr;
     }
@@ -301,7 +321,7 @@ std::unique_ptr<AppleScript> SimulatedDesktop::createScript(const QString& sourc
 }
 
 AECreateResult SimulatedDesktop::createDesc(std::uint32_t, const QByteArray&) {
-    const auto error = desktop().createDescError;
+    const auto error = snapshot()->createDescError;
     if (error != 0) {
         return {error, std::nullopt};
     }
@@ -319,11 +339,11 @@ std::int32_t SimulatedDesktop::disposeDesc(AEDesc desc) {
 std::int32_t SimulatedDesktop::determinePermissionToAutomateTarget(AEDesc, std::uint32_t,
                                                                    std::uint32_t, bool askUser) {
     record(event::PermissionAsked{askUser});
-    return desktop().automationAnswer;
+    return snapshot()->automationAnswer;
 }
 
 std::optional<AEDesc> SimulatedDesktop::descriptorWithBundleIdentifier(const QString&) {
-    if (!desktop().bundleDescriptorAvailable) {
+    if (!snapshot()->bundleDescriptorAvailable) {
         return std::nullopt;
     }
     // Owned by the platform object, never disposed by the caller.
@@ -362,7 +382,7 @@ WindowServerAnswer SimulatedDesktop::windowServerAnswer(const Desktop& d) {
 }
 
 std::optional<PropertyValue> SimulatedDesktop::copyWindowInfo(std::uint32_t, std::uint32_t) {
-    const auto answer = windowServerAnswer(desktop());
+    const auto answer = windowServerAnswer(*snapshot());
     if (auto* value = std::get_if<PropertyValue>(&answer)) {
         return *value;
     }
@@ -374,7 +394,8 @@ std::optional<PropertyValue> SimulatedDesktop::copyWindowInfo(std::uint32_t, std
 std::vector<RunningApplication> SimulatedDesktop::runningApplications(
     const QString& bundleIdentifier) {
     std::vector<RunningApplication> result;
-    const Desktop d = desktop();
+    const Snapshot snap = snapshot();
+    const Desktop& d = *snap;
     for (const Client* client : clientsWithBundle(d, bundleIdentifier)) {
         result.push_back({client->pid});
     }
@@ -382,7 +403,8 @@ std::vector<RunningApplication> SimulatedDesktop::runningApplications(
 }
 
 std::optional<RunningApplication> SimulatedDesktop::runningApplication(std::int32_t pid) {
-    const Desktop d = desktop();
+    const Snapshot snap = snapshot();
+    const Desktop& d = *snap;
     if (findClient(d, pid)) {
         return RunningApplication{pid};
     }

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <variant>
@@ -52,6 +53,10 @@ class SimulatedDesktop final : public platform::AccessibilityPort,
                                public platform::WorkspacePort {
 public:
     using Provider = std::function<Desktop()>;
+    // A provider that hands out a shared, unchanging value: every call of every port reads it
+    // without copying, so a scan costs in proportion to the windows it reads.
+    using Snapshot = std::shared_ptr<const Desktop>;
+    using SnapshotProvider = std::function<Snapshot()>;
 
     // Whether events and script sources are kept for events() and scriptSources(). The
     // application's desktop keeps none: it would grow with every poll for as long as it runs.
@@ -59,6 +64,7 @@ public:
 
     explicit SimulatedDesktop(Desktop desktop = {});
     explicit SimulatedDesktop(Provider provider, Records records = Records::kept);
+    explicit SimulatedDesktop(SnapshotProvider provider, Records records = Records::kept);
 
     void setDesktop(Desktop desktop);
     Desktop desktop() const;
@@ -117,13 +123,14 @@ public:
 
 private:
     void record(Event e);
+    Snapshot snapshot() const;
     // Gives the element the desktop's own reference, counted until its last copy goes.
     platform::AXElement handOut(platform::AXElement element) const;
     platform::AXCopyResult handOut(platform::AXCopyResult result) const;
 
-    Provider provider_;
+    SnapshotProvider provider_;
     mutable std::mutex mutex_;
-    Desktop fixed_;  // used when no provider was given
+    Snapshot fixed_;  // used when no provider was given
     bool usesFixed_ = false;
     const bool keepsRecords_;
     std::vector<Event> events_;

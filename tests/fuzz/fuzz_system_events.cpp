@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     desktop.systemEvents = nmt::sim::system_events::Output{output};
     nmt::sim::SimulatedDesktop simulated(desktop);
     nmt::DebugCollector collector;
-    const auto result = nmt::querySystemEventsWindowNames(simulated, &collector);
+    const auto result = nmt::querySystemEventsWindowNames(simulated, {}, &collector);
     qsizetype kept = 0;
     for (const auto& name : raw) {
         kept += nmt::isExcludedTitle(name) ? 0 : 1;

@@ -181,6 +181,27 @@ TEST(DetectSessions, CanonicallyEquivalentNameIsNotRepeated) {
                                         {QString::fromUtf8("cafe\u0301"), Source::appleScript}}));
 }
 
+// Another edition's client: the lines name it, and the script asks for its process.
+TEST(DetectSessions, TracksTheClientThePlatformNames) {
+    platform::ManualDispatcher clock;
+    const RemoteClient freerdp{QStringLiteral("xfreerdp"), QStringLiteral("xfreerdp")};
+    SimulatedDesktop absent(desktopWith({titled("Office PC")}));  // a Windows App instance
+    DebugCollector notRunning;
+    EXPECT_EQ(detectSessions({absent, absent, absent, absent, clock, freerdp}, &notRunning),
+              DetectorStatus::appNotRunning());
+    EXPECT_EQ(notRunning.lines.back(), "xfreerdp not running (bundle=xfreerdp)");
+
+    auto d = desktopWith({titled("Office PC")});
+    d.clients.front().bundleIdentifier = freerdp.bundleIdentifier;
+    SimulatedDesktop desktop(d);
+    DebugCollector running;
+    EXPECT_EQ(detectSessions({desktop, desktop, desktop, desktop, clock, freerdp}, &running),
+              DetectorStatus::sessions({{"Office PC", Source::axNamed}}));
+    EXPECT_EQ(running.lines.at(2), "xfreerdp pid=501");
+    ASSERT_EQ(desktop.scriptSources().size(), 1u);
+    EXPECT_TRUE(desktop.scriptSources().front().contains("process \"xfreerdp\""));
+}
+
 TEST(DetectSessions, HeaderDateIsUtc) {
     const QDateTime local(QDate(2025, 3, 3), QTime(9, 5, 7), QTimeZone(3600));
     EXPECT_EQ(detectionHeaderDate(local), "2025-03-03 08:05:07 +0000");

@@ -48,6 +48,13 @@ TEST(MenuBarContent, EntriesForEachStatus) {
     }
 }
 
+TEST(MenuBarContent, NotRunningNamesTheTrackedClient) {
+    EXPECT_EQ(menuEntries(DetectorStatus::appNotRunning()).front(),
+              menu::Entry(menu::Text{"Windows App not running"}));
+    EXPECT_EQ(menuEntries(DetectorStatus::appNotRunning(), "xfreerdp").front(),
+              menu::Entry(menu::Text{"xfreerdp not running"}));
+}
+
 TEST(MenuBarContent, UntitledSessionKeepsItsAbsentTitle) {
     const SessionInfo hidden{std::nullopt, Source::axUnnamed};
     const auto entries = menuEntries(DetectorStatus::sessions({hidden}));

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QImage>
+#include <QPalette>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,61 @@ TEST(TrayStatusItem, DrawsEachLabelDifferently) {
     TrayStatusItem item;
     item.setLabel(text, QStringLiteral("2\u25CF Accounting Work\u2026"));
     EXPECT_EQ(item.trayIcon().toolTip(), QStringLiteral("2\u25CF Accounting Work\u2026"));
+}
+
+QPalette withText(const QColor& text) {
+    QPalette palette;
+    palette.setColor(QPalette::WindowText, text);
+    return palette;
+}
+
+// At panel sizes the count is white digits on a filled badge, the same on any theme, and the
+// digits stay inside it; the symbols take the panel's text colour.
+TEST(TrayStatusItem, LegibleOnLightAndDarkPanels) {
+    const QPalette lightPanel = withText(QColor(30, 30, 30));
+    const QPalette darkPanel = withText(QColor(235, 235, 235));
+    for (const int side : {16, 22, 24}) {
+        const QSize size(side, side);
+        const StatusLabel label = QStringLiteral("12\u25CF Office PC");
+        const QImage badge = trayIconFor(label, lightPanel).pixmap(size).toImage();
+        EXPECT_EQ(badge, trayIconFor(label, darkPanel).pixmap(size).toImage()) << side;
+        int white = 0;
+        int blue = 0;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                const QColor c = badge.pixelColor(x, y);
+                if (c.alpha() == 255 && c.red() > 230 && c.green() > 230 && c.blue() > 230) {
+                    ++white;
+                    EXPECT_TRUE(x > 0 && x < side - 1) << "digit on the badge's edge at " << side;
+                }
+                blue += c.alpha() == 255 && c.blue() > 150 && c.red() < 60;
+            }
+        }
+        EXPECT_GE(white, side / 2) << side;
+        EXPECT_GE(blue, side * side / 3) << side;
+        // Fewer glyphs than "12●" at these sizes: the count alone.
+        EXPECT_EQ(badge, trayIconFor(QStringLiteral("12"), lightPanel).pixmap(size).toImage());
+    }
+
+    auto inkLightness = [](const QImage& image) {
+        long sum = 0;
+        long count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() == 255) {
+                    sum += c.lightness();
+                    ++count;
+                }
+            }
+        }
+        return count ? sum / count : -1;
+    };
+    for (const auto symbol : {StatusSymbol::warning, StatusSymbol::window}) {
+        const QSize size(22, 22);
+        EXPECT_LT(inkLightness(trayIconFor(symbol, lightPanel).pixmap(size).toImage()), 100);
+        EXPECT_GT(inkLightness(trayIconFor(symbol, darkPanel).pixmap(size).toImage()), 155);
+    }
 }
 
 TEST(TrayStatusItem, MenuShowsTextVerbatimAndRunsTheActions) {

@@ -8,7 +8,7 @@ struct Overloaded : Cases... {
     using Cases::operator()...;
 };
 
-std::vector<menu::Entry> sessionSection(const DetectorStatus& status) {
+std::vector<menu::Entry> sessionSection(const DetectorStatus& status, const QString& clientName) {
     return std::visit(
         Overloaded{
             [](const DetectorStatus::Sessions& s) {
@@ -26,9 +26,9 @@ std::vector<menu::Entry> sessionSection(const DetectorStatus& status) {
             [](const DetectorStatus::NeedsAEPermission&) {
                 return std::vector<menu::Entry>{menu::Text{QStringLiteral("Permissions required")}};
             },
-            [](const DetectorStatus::AppNotRunning&) {
+            [&clientName](const DetectorStatus::AppNotRunning&) {
                 return std::vector<menu::Entry>{
-                    menu::Text{QStringLiteral("Windows App not running")}};
+                    menu::Text{clientName + QStringLiteral(" not running")}};
             },
             [](const DetectorStatus::NoActiveSession&) {
                 return std::vector<menu::Entry>{menu::Text{QStringLiteral("No active sessions")}};
@@ -39,8 +39,8 @@ std::vector<menu::Entry> sessionSection(const DetectorStatus& status) {
 
 }  // namespace
 
-std::vector<menu::Entry> menuEntries(const DetectorStatus& status) {
-    std::vector<menu::Entry> entries = sessionSection(status);
+std::vector<menu::Entry> menuEntries(const DetectorStatus& status, const QString& clientName) {
+    std::vector<menu::Entry> entries = sessionSection(status, clientName);
     entries.push_back(menu::Separator{});
     entries.push_back(menu::OpenWindow{});
     entries.push_back(menu::Quit{});

@@ -4,6 +4,7 @@
 // "Open Toolkit Window" and "Quit".
 
 #include "session/DetectorStatus.h"
+#include "session/RemoteClient.h"
 
 #include <QKeySequence>
 #include <QString>
@@ -37,7 +38,9 @@ struct Quit {
 using Entry = std::variant<Text, Session, Separator, OpenWindow, Quit>;
 }  // namespace menu
 
-std::vector<menu::Entry> menuEntries(const DetectorStatus& status);
+// `clientName` is the tracked client's, as the trace lines name it.
+std::vector<menu::Entry> menuEntries(const DetectorStatus& status,
+                                     const QString& clientName = remoteClientProcessName);
 
 inline const QString openWindowText = QStringLiteral("Open Toolkit Window");
 inline const QString quitText = QStringLiteral("Quit");

@@ -61,7 +61,8 @@ void MenuBarItem::updateLabel() {
 void MenuBarItem::rebuildMenu() {
     namespace sm = platform::status_menu;
     std::vector<sm::Entry> entries;
-    for (const menu::Entry& entry : menuEntries(env_.sessionMonitor->status())) {
+    for (const menu::Entry& entry :
+         menuEntries(env_.sessionMonitor->status(), env_.focus.client.processName)) {
         entries.push_back(std::visit(
             Overloaded{
                 [](const menu::Text& e) -> sm::Entry { return sm::Text{e.text}; },

@@ -1,0 +1,265 @@
+#include "platform/linux/x11/X11Desktop.h"
+
+#include "platform/linux/x11/ClientProcesses.h"
+#include "platform/linux/x11/X11Display.h"
+
+#include <algorithm>
+
+#include <unistd.h>
+
+namespace nmt::platform::x11 {
+namespace {
+
+// An element is a process (the application) or one of its windows.
+constexpr std::uint64_t windowFlag = std::uint64_t(1) << 63;
+
+AXElement element(std::uint64_t id) {
+    AXElement e;
+    e.id = id;
+    return e;
+}
+AXElement applicationElement(std::int32_t pid) {
+    return element(std::uint64_t(std::uint32_t(pid)));
+}
+AXElement windowElement(std::int32_t pid, std::uint32_t window) {
+    return element(windowFlag | (std::uint64_t(std::uint32_t(pid) & 0x7FFFFFFFu) << 32) | window);
+}
+bool isWindow(const AXElement& e) {
+    return (e.id & windowFlag) != 0;
+}
+std::int32_t pidOf(const AXElement& e) {
+    return std::int32_t((e.id >> 32) & 0x7FFFFFFFu);
+}
+std::int32_t applicationPid(const AXElement& e) {
+    return std::int32_t(std::uint32_t(e.id));
+}
+std::uint32_t windowOf(const AXElement& e) {
+    return std::uint32_t(e.id & 0xFFFFFFFFu);
+}
+
+// The name list, computed when the script runs (System Events answers at that moment).
+class WindowNamesScript final : public AppleScript {
+public:
+    explicit WindowNamesScript(X11Desktop& desktop) : desktop_(desktop) {}
+    AppleScriptOutcome executeAndReturnError() override {
+        return AppleScriptResult{desktop_.clientWindowNames()};
+    }
+
+private:
+    X11Desktop& desktop_;
+};
+
+}  // namespace
+
+X11Desktop::X11Desktop(std::unique_ptr<X11Display> display, Options options)
+    : display_(std::move(display)), options_(std::move(options)), uid_(::getuid()) {}
+
+X11Desktop::~X11Desktop() = default;
+
+// Accessibility
+
+bool X11Desktop::isProcessTrusted() {
+    return options_.trusted && options_.trusted();
+}
+
+AXElement X11Desktop::createApplication(std::int32_t pid) {
+    return applicationElement(pid);
+}
+
+std::optional<X11Window> X11Desktop::knownWindow(std::uint32_t id) const {
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(id);
+    if (it == windows_.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+AXCopyResult X11Desktop::copyAttributeValue(const AXElement& element, const QString& attribute) {
+    if (!isWindow(element)) {
+        if (attribute != QLatin1String("AXWindows")) {
+            return {ax_error::attributeUnsupported, std::nullopt};
+        }
+        const std::int32_t pid = applicationPid(element);
+        if (!processExists(pid, uid_, options_.procRoot)) {
+            return {ax_error::cannotComplete, std::nullopt};
+        }
+        auto windows =
+            display_ ? display_->clientWindows(X11Display::Order::mapping) : std::nullopt;
+        if (!windows) {
+            return {ax_error::cannotComplete, std::nullopt};
+        }
+        // The client's processes are one application; any other process is one of its own.
+        const bool client = isClientProcess(pid);
+        ClientCheck check(*this);
+        std::vector<AXElement> elements;
+        std::unordered_map<std::uint32_t, X11Window> known;
+        for (auto& window : *windows) {
+            if (window.pid && (*window.pid == pid || (client && check(*window.pid)))) {
+                elements.push_back(windowElement(pid, window.id));
+                known.emplace(window.id, std::move(window));
+            }
+        }
+        {
+            std::lock_guard lock(mutex_);
+            windows_ = std::move(known);
+        }
+        return {ax_error::success, AXValue(std::move(elements))};
+    }
+    const auto window = knownWindow(windowOf(element));
+    if (!window) {
+        return {ax_error::invalidUIElement, std::nullopt};
+    }
+    return windowAttribute(*window, attribute);
+}
+
+bool X11Desktop::isClientProcess(std::int32_t pid) const {
+    const auto entry = processEntry(pid, options_.procRoot);
+    return entry && entry->uid == uid_ && runsProgram(*entry, options_.clientProgram);
+}
+
+X11Desktop::ClientCheck::ClientCheck(const X11Desktop& desktop) : desktop_(desktop) {}
+
+bool X11Desktop::ClientCheck::operator()(std::int32_t pid) {
+    auto [it, added] = answers_.try_emplace(pid, false);
+    if (added) {
+        it->second = desktop_.isClientProcess(pid);
+    }
+    return it->second;
+}
+
+AXPidResult X11Desktop::getPid(const AXElement& element) {
+    if (!isWindow(element)) {
+        return {ax_error::success, applicationPid(element)};
+    }
+    const auto window = knownWindow(windowOf(element));
+    if (!window || !window->pid) {
+        return {ax_error::invalidUIElement, 0};
+    }
+    return {ax_error::success, *window->pid};
+}
+
+std::int32_t X11Desktop::performAction(const AXElement& element, const QString& action) {
+    if (!isWindow(element) || pidOf(element) == 0) {
+        return ax_error::invalidUIElement;
+    }
+    if (action != QLatin1String("AXRaise")) {
+        return ax_error::failure;
+    }
+    if (!display_ || !display_->activate(windowOf(element))) {
+        return ax_error::cannotComplete;
+    }
+    return ax_error::success;
+}
+
+std::int32_t X11Desktop::ownPid() {
+    return std::int32_t(::getpid());
+}
+
+// Apple Events and AppleScript: the window manager answers for System Events.
+
+std::optional<QString> X11Desktop::clientWindowNames() {
+    // The windows' own processes are asked (a few), not every process on the system.
+    auto windows = display_ ? display_->clientWindows(X11Display::Order::mapping) : std::nullopt;
+    ClientCheck check(*this);
+    bool clientSeen = false;
+    QString names;
+    for (const auto& window : windows.value_or(std::vector<X11Window>{})) {
+        if (!window.pid || !check(*window.pid)) {
+            continue;
+        }
+        clientSeen = true;
+        // A window without a name cannot be read by the script and is skipped.
+        if (window.title) {
+            names += *window.title + QLatin1Char('\n');
+        }
+    }
+    if (!clientSeen && processesRunning(options_.clientProgram, uid_, options_.procRoot).empty()) {
+        return std::nullopt;  // no such process: the script returns nothing
+    }
+    return names;
+}
+
+std::unique_ptr<AppleScript> X11Desktop::createScript(const QString&) {
+    return std::make_unique<WindowNamesScript>(*this);
+}
+
+AECreateResult X11Desktop::createDesc(std::uint32_t, const QByteArray&) {
+    std::lock_guard lock(mutex_);
+    return {0, AEDesc{nextDescriptor_++}};
+}
+
+std::int32_t X11Desktop::disposeDesc(AEDesc) {
+    return 0;
+}
+
+std::int32_t X11Desktop::determinePermissionToAutomateTarget(AEDesc, std::uint32_t, std::uint32_t,
+                                                             bool) {
+    return 0;  // nothing on this desktop asks for consent to read window names
+}
+
+std::optional<AEDesc> X11Desktop::descriptorWithBundleIdentifier(const QString&) {
+    return AEDesc{0};
+}
+
+// Window server
+
+std::optional<PropertyValue> X11Desktop::copyWindowInfo(std::uint32_t options, std::uint32_t) {
+    auto windows =
+        display_ ? display_->clientWindows(X11Display::Order::stacking, X11Display::Position::read)
+                 : std::nullopt;
+    if (!windows) {
+        return std::nullopt;
+    }
+    PropertyList list;
+    list.reserve(windows->size());
+    // Front to back, as the window server lists them.
+    for (auto it = windows->rbegin(); it != windows->rend(); ++it) {
+        if ((options & windowListExcludeDesktopElements) && it->kind == WindowKind::desktop) {
+            continue;
+        }
+        list.emplace_back().value = windowInfoEntry(*it);
+    }
+    PropertyValue answer;
+    answer.value = std::move(list);
+    return answer;
+}
+
+// Applications and URLs
+
+std::vector<RunningApplication> X11Desktop::runningApplications(const QString& bundleIdentifier) {
+    std::vector<RunningApplication> result;
+    for (const std::int32_t pid : processesRunning(bundleIdentifier, uid_, options_.procRoot)) {
+        result.push_back({pid});
+    }
+    return result;
+}
+
+std::optional<RunningApplication> X11Desktop::runningApplication(std::int32_t pid) {
+    if (!processExists(pid, uid_, options_.procRoot)) {
+        return std::nullopt;
+    }
+    return RunningApplication{pid};
+}
+
+bool X11Desktop::activate(const RunningApplication& app, unsigned) {
+    // The window manager activates windows, not processes: the raise that follows does it.
+    return runningApplication(app.processIdentifier).has_value();
+}
+
+void X11Desktop::activateSelfIgnoringOtherApps() {}
+
+bool X11Desktop::openURL(const QUrl& url) {
+    if (url.scheme() == QLatin1String("x-apple.systempreferences")) {
+        return options_.openAccessibilitySettings && options_.openAccessibilitySettings();
+    }
+    return options_.openOtherURL && options_.openOtherURL(url);
+}
+
+WakeObserverToken X11Desktop::addWakeObserver(std::function<void()>) {
+    return 0;
+}
+
+void X11Desktop::removeWakeObserver(WakeObserverToken) {}
+
+}  // namespace nmt::platform::x11

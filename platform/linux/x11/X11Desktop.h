@@ -1,0 +1,105 @@
+#pragma once
+
+// The remote-desktop client on an X11 desktop, behind the ports the detection and focus code
+// use: its running instances from /proc, its windows from the window manager as Accessibility
+// elements, as the System Events name list and as the window-server list, and activation
+// through the window manager. The automation permission is always granted here; Accessibility
+// trust is whatever `trusted` says (the desktop's accessibility switch).
+//
+// xfreerdp runs one process per connection, where Windows App shows every session in one: the
+// client's processes here are one application, whose element lists the windows of them all.
+//
+// Accessibility answers come from the window list read by the application element's AXWindows:
+// the window elements it hands out are read from that list, so one pass sees one consistent
+// picture and costs one round of requests to the server.
+
+#include "platform/Accessibility.h"
+#include "platform/AppleEvents.h"
+#include "platform/WindowList.h"
+#include "platform/Workspace.h"
+#include "platform/linux/x11/WindowFacts.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace nmt::platform::x11 {
+
+class X11Display;
+
+class X11Desktop final : public AccessibilityPort,
+                         public AppleEventsPort,
+                         public WindowListPort,
+                         public WorkspacePort {
+public:
+    struct Options {
+        QString clientProgram;  // the executable whose windows System Events lists
+        std::function<bool()> trusted;
+        // What "open the Accessibility settings" does here; its answer is openURL's.
+        std::function<bool()> openAccessibilitySettings;
+        // Any other URL.
+        std::function<bool(const QUrl&)> openOtherURL;
+        QString procRoot = QStringLiteral("/proc");
+    };
+
+    X11Desktop(std::unique_ptr<X11Display> display, Options options);
+    ~X11Desktop() override;
+
+    // Accessibility
+    bool isProcessTrusted() override;
+    AXElement createApplication(std::int32_t pid) override;
+    AXCopyResult copyAttributeValue(const AXElement& element, const QString& attribute) override;
+    AXPidResult getPid(const AXElement& element) override;
+    std::int32_t performAction(const AXElement& element, const QString& action) override;
+    std::int32_t ownPid() override;
+
+    // Apple Events and AppleScript
+    std::unique_ptr<AppleScript> createScript(const QString& source) override;
+    AECreateResult createDesc(std::uint32_t descriptorType, const QByteArray& data) override;
+    std::int32_t disposeDesc(AEDesc desc) override;
+    std::int32_t determinePermissionToAutomateTarget(AEDesc target, std::uint32_t eventClass,
+                                                     std::uint32_t eventId, bool askUser) override;
+    std::optional<AEDesc> descriptorWithBundleIdentifier(const QString& bundleIdentifier) override;
+
+    // Window server
+    std::optional<PropertyValue> copyWindowInfo(std::uint32_t options,
+                                                std::uint32_t relativeToWindow) override;
+
+    // Applications (the bundle identifier is the executable's name) and URLs; wakes come from
+    // elsewhere, so observers are accepted and never called.
+    std::vector<RunningApplication> runningApplications(const QString& bundleIdentifier) override;
+    std::optional<RunningApplication> runningApplication(std::int32_t pid) override;
+    bool activate(const RunningApplication& app, unsigned options) override;
+    void activateSelfIgnoringOtherApps() override;
+    bool openURL(const QUrl& url) override;
+    WakeObserverToken addWakeObserver(std::function<void()> onWake) override;
+    void removeWakeObserver(WakeObserverToken token) override;
+
+    // The names System Events would list for the client's windows, one a line.
+    std::optional<QString> clientWindowNames();
+
+private:
+    std::optional<X11Window> knownWindow(std::uint32_t id) const;
+    // A process of this user that runs the client.
+    bool isClientProcess(std::int32_t pid) const;
+    // isClientProcess, asked once per process.
+    class ClientCheck {
+    public:
+        explicit ClientCheck(const X11Desktop& desktop);
+        bool operator()(std::int32_t pid);
+
+    private:
+        const X11Desktop& desktop_;
+        std::unordered_map<std::int32_t, bool> answers_;
+    };
+
+    const std::unique_ptr<X11Display> display_;
+    const Options options_;
+    const std::uint32_t uid_;
+    mutable std::mutex mutex_;
+    std::unordered_map<std::uint32_t, X11Window> windows_;  // as the last AXWindows read them
+    std::uint64_t nextDescriptor_ = 1;
+};
+
+}  // namespace nmt::platform::x11

@@ -1,0 +1,217 @@
+#include "platform/linux/x11/X11Display.h"
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+#include <xcb/xcb_icccm.h>
+
+#include <cstdlib>
+
+namespace nmt::platform::x11 {
+
+struct X11Display::Connection {
+    xcb_ewmh_connection_t ewmh{};
+    int screen = 0;
+    xcb_window_t root = 0;
+    EwmhAtoms atoms;
+
+    ~Connection() {
+        xcb_connection_t* c = ewmh.connection;
+        xcb_ewmh_connection_wipe(&ewmh);
+        if (c) {
+            xcb_disconnect(c);
+        }
+    }
+
+    static std::unique_ptr<Connection> make(const QByteArray& name) {
+        int screen = 0;
+        xcb_connection_t* c = xcb_connect(name.isEmpty() ? nullptr : name.constData(), &screen);
+        if (!c || xcb_connection_has_error(c)) {
+            if (c) {
+                xcb_disconnect(c);
+            }
+            return nullptr;
+        }
+        auto connection = std::make_unique<Connection>();
+        xcb_intern_atom_cookie_t* cookies = xcb_ewmh_init_atoms(c, &connection->ewmh);
+        if (!cookies || !xcb_ewmh_init_atoms_replies(&connection->ewmh, cookies, nullptr)) {
+            // init_atoms_replies frees the cookies and wipes what it had made on failure.
+            connection->ewmh = {};
+            xcb_disconnect(c);
+            return nullptr;
+        }
+        connection->screen = screen;
+        if (screen < 0 || screen >= connection->ewmh.nb_screens) {
+            return nullptr;
+        }
+        connection->root = connection->ewmh.screens[screen]->root;
+        const xcb_ewmh_connection_t& e = connection->ewmh;
+        connection->atoms = {
+            e._NET_WM_WINDOW_TYPE_NORMAL,
+            e._NET_WM_WINDOW_TYPE_DIALOG,
+            e._NET_WM_WINDOW_TYPE_UTILITY,
+            e._NET_WM_WINDOW_TYPE_TOOLBAR,
+            e._NET_WM_WINDOW_TYPE_DOCK,
+            e._NET_WM_WINDOW_TYPE_DESKTOP,
+            e._NET_WM_WINDOW_TYPE_MENU,
+            e._NET_WM_WINDOW_TYPE_DROPDOWN_MENU,
+            e._NET_WM_WINDOW_TYPE_POPUP_MENU,
+            e._NET_WM_WINDOW_TYPE_TOOLTIP,
+            e._NET_WM_WINDOW_TYPE_NOTIFICATION,
+            e._NET_WM_WINDOW_TYPE_SPLASH,
+            e._NET_WM_WINDOW_TYPE_COMBO,
+            e._NET_WM_WINDOW_TYPE_DND,
+            e._NET_WM_STATE_HIDDEN,
+            e._NET_WM_STATE_ABOVE,
+            e._NET_WM_STATE_BELOW,
+        };
+        return connection;
+    }
+
+    xcb_connection_t* c() const { return ewmh.connection; }
+};
+
+namespace {
+
+std::vector<std::uint32_t> atomsOf(xcb_ewmh_connection_t* ewmh, xcb_get_property_cookie_t cookie,
+                                   std::uint8_t (*reply)(xcb_ewmh_connection_t*,
+                                                         xcb_get_property_cookie_t,
+                                                         xcb_ewmh_get_atoms_reply_t*,
+                                                         xcb_generic_error_t**)) {
+    xcb_ewmh_get_atoms_reply_t atoms;
+    if (!reply(ewmh, cookie, &atoms, nullptr)) {
+        return {};
+    }
+    std::vector<std::uint32_t> result(atoms.atoms, atoms.atoms + atoms.atoms_len);
+    xcb_ewmh_get_atoms_reply_wipe(&atoms);
+    return result;
+}
+
+struct WindowCookies {
+    xcb_get_property_cookie_t pid, netName, wmName, state, type;
+    xcb_get_geometry_cookie_t geometry;
+    xcb_translate_coordinates_cookie_t origin;
+};
+
+}  // namespace
+
+X11Display::X11Display(QByteArray name, std::unique_ptr<Connection> connection)
+    : name_(std::move(name)), connection_(std::move(connection)) {}
+
+X11Display::~X11Display() = default;
+
+std::unique_ptr<X11Display> X11Display::open(const QByteArray& name) {
+    auto connection = Connection::make(name);
+    if (!connection) {
+        return nullptr;
+    }
+    return std::unique_ptr<X11Display>(new X11Display(name, std::move(connection)));
+}
+
+X11Display::Connection* X11Display::connected() {
+    if (connection_ && xcb_connection_has_error(connection_->c())) {
+        connection_.reset();
+    }
+    if (!connection_) {
+        connection_ = Connection::make(name_);
+    }
+    return connection_.get();
+}
+
+std::optional<std::vector<X11Window>> X11Display::clientWindows(Order order, Position position) {
+    const bool stacking = order == Order::stacking;
+    const bool withPosition = position == Position::read;
+    std::lock_guard lock(mutex_);
+    Connection* connection = connected();
+    if (!connection) {
+        return std::nullopt;
+    }
+    xcb_ewmh_connection_t* ewmh = &connection->ewmh;
+    xcb_connection_t* c = connection->c();
+
+    xcb_ewmh_get_windows_reply_t list;
+    const bool listed =
+        stacking
+            ? xcb_ewmh_get_client_list_stacking_reply(
+                  ewmh, xcb_ewmh_get_client_list_stacking(ewmh, connection->screen), &list, nullptr)
+            : xcb_ewmh_get_client_list_reply(
+                  ewmh, xcb_ewmh_get_client_list(ewmh, connection->screen), &list, nullptr);
+    if (!listed) {
+        return std::nullopt;
+    }
+    const std::vector<xcb_window_t> ids(list.windows, list.windows + list.windows_len);
+    xcb_ewmh_get_windows_reply_wipe(&list);
+
+    std::vector<WindowCookies> cookies;
+    cookies.reserve(ids.size());
+    for (const xcb_window_t id : ids) {
+        cookies.push_back({xcb_ewmh_get_wm_pid(ewmh, id), xcb_ewmh_get_wm_name(ewmh, id),
+                           xcb_icccm_get_wm_name(c, id), xcb_ewmh_get_wm_state(ewmh, id),
+                           xcb_ewmh_get_wm_window_type(ewmh, id), xcb_get_geometry(c, id),
+                           withPosition ? xcb_translate_coordinates(c, id, connection->root, 0, 0)
+                                        : xcb_translate_coordinates_cookie_t{0}});
+    }
+
+    std::vector<X11Window> windows;
+    windows.reserve(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const WindowCookies& k = cookies[i];
+        X11Window window;
+        window.id = ids[i];
+
+        std::uint32_t pid = 0;
+        if (xcb_ewmh_get_wm_pid_reply(ewmh, k.pid, &pid, nullptr) && pid > 0 &&
+            pid <= std::uint32_t(INT32_MAX)) {
+            window.pid = std::int32_t(pid);
+        }
+
+        std::optional<QString> netName;
+        xcb_ewmh_get_utf8_strings_reply_t utf8;
+        if (xcb_ewmh_get_wm_name_reply(ewmh, k.netName, &utf8, nullptr)) {
+            netName = decodeTextProperty(QByteArray(utf8.strings, int(utf8.strings_len)), true);
+            xcb_ewmh_get_utf8_strings_reply_wipe(&utf8);
+        }
+        std::optional<QString> wmName;
+        xcb_icccm_get_text_property_reply_t text;
+        if (xcb_icccm_get_wm_name_reply(c, k.wmName, &text, nullptr)) {
+            wmName = decodeTextProperty(QByteArray(text.name, int(text.name_len)),
+                                        text.encoding == ewmh->UTF8_STRING);
+            xcb_icccm_get_text_property_reply_wipe(&text);
+        }
+        window.title = windowTitle(netName, wmName);
+
+        applyStates(window, atomsOf(ewmh, k.state, xcb_ewmh_get_wm_state_reply), connection->atoms);
+        window.kind =
+            windowKind(atomsOf(ewmh, k.type, xcb_ewmh_get_wm_window_type_reply), connection->atoms);
+
+        if (xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, k.geometry, nullptr)) {
+            window.width = geometry->width;
+            window.height = geometry->height;
+            std::free(geometry);
+        }
+        if (xcb_translate_coordinates_reply_t* origin =
+                withPosition ? xcb_translate_coordinates_reply(c, k.origin, nullptr) : nullptr) {
+            window.x = origin->dst_x;
+            window.y = origin->dst_y;
+            std::free(origin);
+        }
+        windows.push_back(std::move(window));
+    }
+    return windows;
+}
+
+bool X11Display::activate(std::uint32_t window) {
+    std::lock_guard lock(mutex_);
+    Connection* connection = connected();
+    if (!connection) {
+        return false;
+    }
+    xcb_ewmh_connection_t* ewmh = &connection->ewmh;
+    xcb_ewmh_request_change_active_window(ewmh, connection->screen, window,
+                                          XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, XCB_CURRENT_TIME,
+                                          XCB_NONE);
+    xcb_ewmh_request_restack_window(ewmh, connection->screen, window, XCB_NONE,
+                                    XCB_STACK_MODE_ABOVE);
+    return xcb_flush(connection->c()) > 0;
+}
+
+}  // namespace nmt::platform::x11

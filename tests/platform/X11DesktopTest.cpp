@@ -1,0 +1,327 @@
+// The X11 adapters against a real X server (Xvfb) and window manager (openbox), with windows this
+// test makes itself on behalf of a stand-in client process.
+
+#include "platform/ManualDispatcher.h"
+#include "platform/linux/x11/X11Desktop.h"
+#include "platform/linux/x11/X11Display.h"
+#include "session/DetectSessions.h"
+#include "support/SpawnedProcess.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+#include <xcb/xcb_icccm.h>
+
+#include <chrono>
+#include <functional>
+
+namespace nmt::platform::x11 {
+namespace {
+
+using nmt::testing::SpawnedProcess;
+using Source = SessionInfo::Source;
+
+// Named after this process: tests running side by side must not see each other's clients.
+const QString clientProgram = QStringLiteral("nmt-x11-test-client-%1").arg(getpid());
+
+// Polls until `done` holds; only a hang fails (30 s).
+bool eventually(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+class X11DesktopOnXvfb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* program : {"Xvfb", "openbox"}) {
+            if (QStandardPaths::findExecutable(program).isEmpty()) {
+                GTEST_SKIP() << program << " is not installed";
+            }
+        }
+        ASSERT_TRUE(dir.isValid());
+        int fds[2];
+        ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+        const QByteArray fd = QByteArray::number(fds[1]);
+        const bool started = server.start(
+            {"Xvfb", "-displayfd", fd, "-screen", "0", "1600x1200x24", "-nolisten", "tcp"}, fds[1]);
+        close(fds[1]);
+        const QByteArray number = started ? nmt::testing::readLine(fds[0]) : QByteArray();
+        close(fds[0]);
+        ASSERT_FALSE(number.isEmpty()) << "Xvfb did not start";
+        display = ":" + number;
+        ASSERT_TRUE(wm.start({"openbox", "--sm-disable"}, -1,
+                             {"DISPLAY=" + display, "HOME=" + dir.path().toLocal8Bit()}));
+
+        // The stand-in client: a copy of sleep under the client's name.
+        const QString exe = dir.filePath(clientProgram);
+        ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable("sleep"), exe));
+        ASSERT_TRUE(client.start({exe.toLocal8Bit(), "600"}));
+
+        c = xcb_connect(display.constData(), &screenNumber);
+        ASSERT_FALSE(xcb_connection_has_error(c));
+        ASSERT_TRUE(xcb_ewmh_init_atoms_replies(&ewmh, xcb_ewmh_init_atoms(c, &ewmh), nullptr));
+        screen = ewmh.screens[screenNumber];
+
+        auto x11 = X11Display::open(display);
+        ASSERT_TRUE(x11);
+        auto* raw = x11.get();
+        displayPort = raw;
+        ASSERT_TRUE(windowManagerAnswers()) << "the window manager did not come up";
+        desktop = std::make_unique<X11Desktop>(
+            std::move(x11), X11Desktop::Options{clientProgram,
+                                                [this] { return trusted; },
+                                                [this] { return ++settingsOpened, true; },
+                                                {}});
+    }
+
+    void TearDown() override {
+        desktop.reset();
+        if (c) {
+            xcb_ewmh_connection_wipe(&ewmh);
+            xcb_disconnect(c);
+        }
+    }
+
+    struct WindowRequest {
+        std::optional<QByteArray> netName = {};  // UTF-8
+        std::optional<QByteArray> wmName = {};   // Latin-1
+        std::uint16_t width = 1024;
+        std::uint16_t height = 768;
+        std::optional<std::uint32_t> pid = {};  // default: the client's
+        xcb_atom_t type = XCB_NONE;
+    };
+
+    xcb_window_t makeWindow(const WindowRequest& request) {
+        const xcb_window_t w = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 10, 10, request.width,
+                          request.height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0,
+                          nullptr);
+        xcb_ewmh_set_wm_pid(&ewmh, w, request.pid.value_or(std::uint32_t(client.pid())));
+        if (request.netName) {
+            xcb_ewmh_set_wm_name(&ewmh, w, request.netName->size(), request.netName->constData());
+        }
+        if (request.wmName) {
+            xcb_icccm_set_wm_name(c, w, XCB_ATOM_STRING, 8, request.wmName->size(),
+                                  request.wmName->constData());
+        }
+        if (request.type != XCB_NONE) {
+            xcb_atom_t type = request.type;
+            xcb_ewmh_set_wm_window_type(&ewmh, w, 1, &type);
+        }
+        xcb_map_window(c, w);
+        xcb_flush(c);
+        return w;
+    }
+
+    // A window manager that has just started can drop a map request that came in while it was
+    // still setting up: a probe window is mapped again until it is managed, then destroyed.
+    bool windowManagerAnswers() {
+        const xcb_window_t probe = makeWindow({.netName = "probe", .pid = 1});
+        bool managed = false;
+        for (int attempt = 0; attempt < 30 && !managed; ++attempt) {
+            for (int poll = 0; poll < 50 && !managed; ++poll) {
+                managed = listed(probe).has_value();
+                QThread::msleep(20);
+            }
+            if (!managed) {
+                xcb_unmap_window(c, probe);
+                xcb_map_window(c, probe);
+                xcb_flush(c);
+            }
+        }
+        xcb_destroy_window(c, probe);
+        xcb_flush(c);
+        return managed && eventually([&] { return !listed(probe); });
+    }
+
+    std::optional<X11Window> listed(xcb_window_t id) {
+        for (const auto& window : displayPort->clientWindows(X11Display::Order::mapping)
+                                      .value_or(std::vector<X11Window>{})) {
+            if (window.id == id) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    }
+
+    xcb_window_t activeWindow() {
+        xcb_window_t active = XCB_NONE;
+        xcb_ewmh_get_active_window_reply(&ewmh, xcb_ewmh_get_active_window(&ewmh, screenNumber),
+                                         &active, nullptr);
+        return active;
+    }
+
+    void minimise(xcb_window_t w) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = w;
+        event.type = atom("WM_CHANGE_STATE");
+        event.data.data32[0] = XCB_ICCCM_WM_STATE_ICONIC;
+        xcb_send_event(c, 0, screen->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+        xcb_flush(c);
+    }
+
+    xcb_atom_t atom(const char* name) {
+        auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(name), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : XCB_NONE;
+        free(reply);
+        return a;
+    }
+
+    QTemporaryDir dir;
+    SpawnedProcess server, wm, client;
+    QByteArray display;
+    xcb_connection_t* c = nullptr;
+    int screenNumber = 0;
+    xcb_ewmh_connection_t ewmh{};
+    xcb_screen_t* screen = nullptr;
+    X11Display* displayPort = nullptr;
+    std::unique_ptr<X11Desktop> desktop;
+    bool trusted = true;
+    int settingsOpened = 0;
+};
+
+TEST_F(X11DesktopOnXvfb, WindowsAsTheDetectionSeesThem) {
+    const RemoteClient remote{clientProgram, clientProgram};
+    ManualDispatcher clock;
+    const DetectionPorts ports{*desktop, *desktop, *desktop, *desktop, clock, remote};
+
+    // Nothing of the client on screen yet.
+    EXPECT_EQ(detectSessions(ports, nullptr), DetectorStatus::noActiveSession());
+
+    const auto office = makeWindow({.netName = "Office PC", .wmName = "ignored"});
+    const auto cafe = makeWindow({.wmName = "Caf\xe9", .width = 640, .height = 480});
+    const auto untitled = makeWindow({.width = 800, .height = 600});
+    const auto center =
+        makeWindow({.netName = "Connection Center", .type = ewmh._NET_WM_WINDOW_TYPE_DIALOG});
+    const auto stranger =
+        makeWindow({.netName = "Someone else", .pid = std::uint32_t(client.pid() + 100000)});
+    for (const auto w : {office, cafe, untitled, center, stranger}) {
+        ASSERT_TRUE(eventually([&] { return listed(w).has_value(); })) << w;
+    }
+
+    const auto app = desktop->createApplication(client.pid());
+    const auto answer = desktop->copyAttributeValue(app, "AXWindows");
+    ASSERT_EQ(answer.error, ax_error::success);
+    const auto& elements = std::get<std::vector<AXElement>>(*answer.value);
+    ASSERT_EQ(elements.size(), 4u);
+    auto title = [&](AXElement e) {
+        const auto r = desktop->copyAttributeValue(e, "AXTitle");
+        return r.value ? std::get<QString>(*r.value) : QString("<none>");
+    };
+    EXPECT_EQ(title(elements[0]), "Office PC");
+    EXPECT_EQ(title(elements[1]), QString::fromUtf8("Caf\u00e9"));
+    EXPECT_EQ(title(elements[2]), "<none>");
+    EXPECT_EQ(sizeOf(*desktop->copyAttributeValue(elements[1], "AXSize").value),
+              (AXValueBox{axValueTypeSize, 640, 480}));
+    EXPECT_EQ(desktop->getPid(elements[0]).pid, client.pid());
+
+    DebugCollector collector;
+    EXPECT_EQ(detectSessions(ports, &collector),
+              DetectorStatus::sessions({{"Office PC", Source::axNamed},
+                                        {QString::fromUtf8("Caf\u00e9"), Source::axNamed},
+                                        {std::nullopt, Source::axUnnamed}}));
+    EXPECT_EQ(collector.lines.at(2), clientProgram + " pid=" + QString::number(client.pid()));
+    EXPECT_TRUE(collector.lines.contains("AS detect: raw=3 filtered=2"))
+        << collector.lines.join("\n").toStdString();
+
+    // Minimised, a titled session still counts; the window list says it is not on screen.
+    minimise(office);
+    ASSERT_TRUE(eventually([&] { return listed(office)->hidden; }));
+    EXPECT_EQ(detectSessions(ports, nullptr),
+              DetectorStatus::sessions({{"Office PC", Source::axNamed},
+                                        {QString::fromUtf8("Caf\u00e9"), Source::axNamed},
+                                        {std::nullopt, Source::axUnnamed}}));
+
+    // The window list: every managed window, front to back, the client's with its pid.
+    const auto info = desktop->copyWindowInfo(windowListExcludeDesktopElements, 0);
+    ASSERT_TRUE(info && info->asList());
+    EXPECT_EQ(info->asList()->size(), 5u);
+    int clientEntries = 0;
+    for (const auto& entry : *info->asList()) {
+        const auto* owner = lookup(*entry.asDict(), window_key::ownerPid);
+        clientEntries += owner && owner->asInteger() == client.pid();
+    }
+    EXPECT_EQ(clientEntries, 4);
+}
+
+// One process per connection: every instance's windows belong to the one application.
+TEST_F(X11DesktopOnXvfb, InstancesAreOneApplication) {
+    SpawnedProcess second;
+    ASSERT_TRUE(second.start({dir.filePath(clientProgram).toLocal8Bit(), "600"}));
+    const auto first = makeWindow({.netName = "Office PC"});
+    const auto other = makeWindow({.netName = "Lab PC", .pid = std::uint32_t(second.pid())});
+    ASSERT_TRUE(eventually([&] { return listed(first) && listed(other); }));
+
+    const auto pids = desktop->runningApplications(clientProgram);
+    ASSERT_EQ(pids.size(), 2u);
+    const auto windows = std::get<std::vector<AXElement>>(
+        *desktop
+             ->copyAttributeValue(desktop->createApplication(pids.front().processIdentifier),
+                                  "AXWindows")
+             .value);
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(desktop->getPid(windows[1]).pid, second.pid());
+    EXPECT_EQ(desktop->clientWindowNames(), "Office PC\nLab PC\n");
+}
+
+TEST_F(X11DesktopOnXvfb, RaiseActivatesTheWindow) {
+    const auto first = makeWindow({.netName = "First"});
+    const auto second = makeWindow({.netName = "Second"});
+    ASSERT_TRUE(eventually([&] { return listed(first) && listed(second); }));
+    ASSERT_TRUE(eventually([&] { return activeWindow() == second; }));
+
+    const auto windows = std::get<std::vector<AXElement>>(
+        *desktop->copyAttributeValue(desktop->createApplication(client.pid()), "AXWindows").value);
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(desktop->performAction(windows[0], "AXRaise"), ax_error::success);
+    EXPECT_TRUE(eventually([&] { return activeWindow() == first; }));
+    EXPECT_EQ(desktop->performAction(windows[0], "AXPress"), ax_error::failure);
+    EXPECT_EQ(desktop->performAction(desktop->createApplication(client.pid()), "AXRaise"),
+              ax_error::invalidUIElement);
+}
+
+TEST_F(X11DesktopOnXvfb, ApplicationsPermissionsAndSettings) {
+    EXPECT_EQ(desktop->runningApplications(clientProgram),
+              (std::vector<RunningApplication>{{client.pid()}}));
+    EXPECT_TRUE(desktop->activate({client.pid()}, activateAllWindows));
+    EXPECT_EQ(desktop->runningApplication(client.pid()), RunningApplication{client.pid()});
+    EXPECT_EQ(desktop->ownPid(), std::int32_t(getpid()));
+
+    // Automation is not something this desktop asks about.
+    const auto desc = desktop->createDesc(0, "com.apple.systemevents");
+    ASSERT_TRUE(desc.desc);
+    EXPECT_EQ(desktop->determinePermissionToAutomateTarget(*desc.desc, 0, 0, false), 0);
+
+    EXPECT_TRUE(desktop->isProcessTrusted());
+    trusted = false;
+    EXPECT_FALSE(desktop->isProcessTrusted());
+    EXPECT_TRUE(desktop->openURL(
+        QUrl("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility")));
+    EXPECT_EQ(settingsOpened, 1);
+
+    // A client that went away: no instance, no windows to read.
+    const auto app = desktop->createApplication(client.pid());
+    client.stop();
+    EXPECT_TRUE(desktop->runningApplications(clientProgram).empty());
+    EXPECT_EQ(desktop->copyAttributeValue(app, "AXWindows").error, ax_error::cannotComplete);
+    EXPECT_EQ(desktop->clientWindowNames(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace nmt::platform::x11
