@@ -219,7 +219,11 @@ trace_round() {
         # Only complete lines count; the last one may still be growing.
         lines=("${(@f)content}")
         local -i complete=$#lines
-        [[ $content != *$'\n' ]] && (( ! finished )) && (( complete-- ))
+        if [[ $content == *$'\n' ]]; then
+            (( complete-- ))  # the empty piece after the last line feed is no line
+        elif (( ! finished )); then
+            (( complete-- ))  # the last line may still be growing
+        fi
         [[ -z $content ]] && complete=0
         while (( done_lines < complete )); do
             (( done_lines++ ))

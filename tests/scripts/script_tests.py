@@ -887,6 +887,16 @@ class TraceRoute(ScriptTestCase):
                 self.assertIn("core1.isp.test" if "10.0.0.1" in res.html else "router.home.test", res.html)
                 self.assertIn('data-path="front"', res.html)
 
+    def test_every_hop_shown_when_the_tool_is_slow(self):
+        # Each line arrives well after the last poll saw the output end on a line feed: none may
+        # be lost between two looks at the growing output.
+        trace = path(*[(f"10.0.0.{i}", [8.0 + i, 8.1 + i, 8.2 + i]) for i in range(1, 7)])
+        sc = self.scenario(trace)
+        sc["traces"][FRONT_ADDR]["delay"] = 0.08
+        res = self.sandbox("linux", sc).run(TRACE)
+        for n in range(1, len(trace) + 1):
+            self.assertRegex(res.out, rf"\n  hop {n}: ", res.out)
+
     def test_filtered_probes_with_working_tcp(self):
         up = Listener()
         self.addCleanup(up.close)
