@@ -101,21 +101,21 @@ class Scenario:
 
         d = display.Display(os.environ["DISPLAY"])
         atom = d.intern_atom
-        targets = []
 
-        def walk(window):
+        def walk(window, targets):
             try:
                 if window.get_wm_name() == "Norvane Mac Toolkit" and \
                         atom("WM_DELETE_WINDOW") in (window.get_wm_protocols() or []):
                     targets.append(window)
                 for child in window.query_tree().children:
-                    walk(child)
+                    walk(child, targets)
             except Exception:
-                pass
+                pass  # a window that went while we looked
+            return targets
 
-        walk(d.screen().root)
-        if not targets:
-            raise AssertionError("no top-level window named Norvane Mac Toolkit")
+        # Windows come and go while the tree is walked (tooltips, popups): look again until found.
+        targets = self.wait("a top-level window named Norvane Mac Toolkit",
+                            lambda: walk(d.screen().root, []), 2)
         for window in targets:
             event = protocol.event.ClientMessage(window=window, client_type=atom("WM_PROTOCOLS"),
                                                  data=(32, [atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
