@@ -37,8 +37,9 @@ protected:
     }
     void addReports(int count) {
         for (int i = 0; i < count; ++i) {
-            fx.files.addReport(QString("NorvaneNetMonitor_%1.html").arg(reportCount++),
-                               QDateTime(QDate(2025, 3, 3), QTime(9, 0)).addSecs(reportCount));
+            const int n = reportCount++;
+            fx.files.addReport(QString("NorvaneNetMonitor_%1.html").arg(n),
+                               QDateTime(QDate(2025, 3, 3), QTime(9, 0)).addSecs(n + 1));
         }
     }
     QPoint inWindow(const QWidget* w) const { return w->mapTo(window.get(), QPoint(0, 0)); }
