@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxProcesses.h"
 
+#include "platform/posix/ChildSpawn.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -18,59 +20,20 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
-#include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace nmt::platform {
 namespace {
 
-constexpr qsizetype readSize = 64 * 1024;
-// What the exit may still pick up from the pipe: enough for a full pipe, bounded so that a
-// grandchild that keeps writing cannot hold the run open.
-constexpr qsizetype restLimit = 16 * readSize;
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        reset(std::exchange(other.fd_, -1));
-        return *this;
-    }
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
-LaunchFailure failure(int error) {
-    return {QString::fromStdString(std::generic_category().message(error))};
-}
-
-// NSTask's terminationStatus: the exit code after a normal exit, the signal number after a
-// death by signal (a terminated child reports 15).
-std::int32_t terminationStatus(int status) {
-    if (WIFEXITED(status)) {
-        return WEXITSTATUS(status);
-    }
-    if (WIFSIGNALED(status)) {
-        return WTERMSIG(status);
-    }
-    return status;
-}
+using posix::failure;
+using posix::Fd;
+using posix::readChunk;
+using posix::readRest;
+using posix::ReadResult;
+using posix::terminationStatus;
 
 // What the handle and its watcher thread share: the terminate request, whether the handle went
 // while the child ran, and whether the child has been seen to exit.
@@ -89,32 +52,6 @@ struct Watch {
     std::chrono::milliseconds stopGrace;
     std::thread exitWaiter;  // where there is no pidfd: the thread that makes `exit` readable
 };
-
-enum class ReadResult { data, empty, closed };
-
-ReadResult readChunk(int fd, QByteArray& chunk) {
-    chunk = QByteArray(readSize, Qt::Uninitialized);
-    const ssize_t n = ::read(fd, chunk.data(), static_cast<size_t>(chunk.size()));
-    if (n > 0) {
-        chunk.truncate(n);
-        return ReadResult::data;
-    }
-    chunk.clear();
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-        return ReadResult::empty;
-    }
-    return ReadResult::closed;
-}
-
-// Whatever the pipe holds now, without waiting for writers that are still alive.
-QByteArray readRest(int fd) {
-    QByteArray rest;
-    QByteArray chunk;
-    while (rest.size() < restLimit && readChunk(fd, chunk) == ReadResult::data) {
-        rest += chunk;
-    }
-    return rest;
-}
 
 void watch(Watch& w) {
     pollfd fds[] = {
@@ -223,31 +160,6 @@ private:
     std::thread thread_;
 };
 
-// The spawn attributes and file actions of one launch, released on every path.
-struct SpawnSetup {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    SpawnSetup() {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attributes);
-    }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
-
-std::vector<char*> pointers(std::vector<QByteArray>& strings) {
-    std::vector<char*> result;
-    for (auto& s : strings) {
-        result.push_back(s.data());
-    }
-    result.push_back(nullptr);
-    return result;
-}
-
 }  // namespace
 
 LaunchResult LinuxProcesses::launch(const ChildCommand& command, ChildCallbacks callbacks) {
@@ -262,50 +174,15 @@ LaunchResult LinuxProcesses::launch(const ChildCommand& command, ChildCallbacks 
         return failure(errno);
     }
 
-    const QByteArray executable = QFile::encodeName(command.executable);
-    const QByteArray directory = QFile::encodeName(command.workingDirectory);
-    std::vector<QByteArray> argv{executable};
-    for (const auto& argument : command.arguments) {
-        argv.push_back(argument.toLocal8Bit());
-    }
-    std::vector<QByteArray> envp;
-    for (const auto& [name, value] : command.environment) {
-        envp.push_back(name + '=' + value);
-    }
-    auto argvPointers = pointers(argv);
-    auto envpPointers = pointers(envp);
-
-    // The dup2 copies lose close-on-exec; every other descriptor of ours keeps it.
-    SpawnSetup setup;
-    posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), STDERR_FILENO);
-    posix_spawn_file_actions_addchdir_np(&setup.actions, directory.constData());
-    // Its own process group, so that the terminate request reaches everything it starts; default
-    // signal handling and an empty mask whatever this process set up.
-    sigset_t none;
-    sigset_t all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setflags(
-        &setup.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&setup.attributes, 0);
-    posix_spawnattr_setsigmask(&setup.attributes, &none);
-    posix_spawnattr_setsigdefault(&setup.attributes, &all);
-
     pid_t pid = 0;
-    const int error = ::posix_spawn(&pid, executable.constData(), &setup.actions, &setup.attributes,
-                                    argvPointers.data(), envpPointers.data());
+    const int error = posix::spawnInOwnGroup(command, writeEnd.get(), 0, pid);
     writeEnd.reset();
     if (error != 0) {
         return failure(error);
     }
 
     auto abandon = [pid](int error) -> LaunchResult {
-        ::kill(-pid, SIGKILL);
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        posix::killAndReap(pid);
         return failure(error);
     };
     Fd exit;
@@ -356,16 +233,7 @@ LaunchResult LinuxProcesses::launch(const ChildCommand& command, ChildCallbacks 
 }
 
 Environment LinuxProcesses::environment() {
-    // Read as bytes: nothing is decoded, so nothing is lost on the way to a script.
-    Environment result;
-    for (char** entry = environ; entry && *entry; ++entry) {
-        const QByteArray variable(*entry);
-        const qsizetype equals = variable.indexOf('=');
-        if (equals > 0) {
-            result.try_emplace(variable.left(equals), variable.mid(equals + 1));
-        }
-    }
-    return result;
+    return posix::processEnvironment();
 }
 
 QString LinuxProcesses::homeDirectory() {

@@ -2,10 +2,9 @@
 
 #include "platform/macos/CFValues.h"
 #include "platform/macos/NSStrings.h"
+#include "platform/posix/ChildSpawn.h"
 
 #import <Foundation/Foundation.h>
-
-#include <QFile>
 
 #include <atomic>
 #include <cerrno>
@@ -21,114 +20,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace nmt::platform::macos {
 namespace {
 
-constexpr qsizetype readSize = 64 * 1024;
-// What the exit may still pick up from the pipe: enough for a full pipe, bounded so that a
-// grandchild that keeps writing cannot hold the run open.
-constexpr qsizetype restLimit = 16 * readSize;
+using posix::failure;
+using posix::Fd;
+using posix::ReadResult;
+using posix::readChunk;
+using posix::readRest;
+using posix::terminationStatus;
+
 // The identifiers of the requests among the kqueue's user events: the terminate request, and the
 // port's own going away, which cannot wait for a child that ignores it.
 constexpr uintptr_t terminateEvent = 1;
 constexpr uintptr_t killEvent = 2;
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        reset(std::exchange(other.fd_, -1));
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
-LaunchFailure failure(int error) {
-    return {QString::fromStdString(std::generic_category().message(error))};
-}
-
 bool setFlag(int fd, int getCommand, int setCommand, int flag) {
     const int flags = ::fcntl(fd, getCommand);
     return flags >= 0 && ::fcntl(fd, setCommand, flags | flag) == 0;
 }
-
-// NSTask's terminationStatus: the exit code after a normal exit, the signal number after a
-// death by signal (a terminated child reports 15).
-std::int32_t terminationStatus(int status) {
-    if (WIFEXITED(status)) {
-        return WEXITSTATUS(status);
-    }
-    if (WIFSIGNALED(status)) {
-        return WTERMSIG(status);
-    }
-    return status;
-}
-
-enum class ReadResult { data, empty, closed };
-
-ReadResult readChunk(int fd, QByteArray& chunk) {
-    chunk = QByteArray(readSize, Qt::Uninitialized);
-    const ssize_t n = ::read(fd, chunk.data(), static_cast<size_t>(chunk.size()));
-    if (n > 0) {
-        chunk.truncate(n);
-        return ReadResult::data;
-    }
-    chunk.clear();
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-        return ReadResult::empty;
-    }
-    return ReadResult::closed;
-}
-
-QByteArray readRest(int fd) {
-    QByteArray rest;
-    QByteArray chunk;
-    while (rest.size() < restLimit && readChunk(fd, chunk) == ReadResult::data) {
-        rest += chunk;
-    }
-    return rest;
-}
-
-std::vector<char*> pointers(std::vector<QByteArray>& strings) {
-    std::vector<char*> result;
-    for (auto& s : strings) {
-        result.push_back(s.data());
-    }
-    result.push_back(nullptr);
-    return result;
-}
-
-// The spawn attributes and file actions of one launch, released on every path.
-struct SpawnSetup {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    SpawnSetup() {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attributes);
-    }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
 
 void waitFor(pid_t pid, int& status) {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -267,50 +177,18 @@ LaunchResult MacProcesses::launch(const ChildCommand& command, ChildCallbacks ca
         return failure(errno);
     }
 
-    const QByteArray executable = QFile::encodeName(command.executable);
-    const QByteArray directory = QFile::encodeName(command.workingDirectory);
-    std::vector<QByteArray> argv{executable};
-    for (const auto& argument : command.arguments) {
-        argv.push_back(argument.toUtf8());
-    }
-    std::vector<QByteArray> envp;
-    for (const auto& [name, value] : command.environment) {
-        envp.push_back(name + '=' + value);
-    }
-    auto argvPointers = pointers(argv);
-    auto envpPointers = pointers(envp);
-
-    SpawnSetup setup;
-    posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), STDERR_FILENO);
-    posix_spawn_file_actions_addchdir_np(&setup.actions, directory.constData());
-    // Its own process group, so that the terminate request reaches everything it starts; default
-    // signal handling and an empty mask whatever this process set up; and no descriptor of ours
-    // but the three it is given, even one another thread opened a moment ago.
-    sigset_t none;
-    sigset_t all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                                    POSIX_SPAWN_SETSIGDEF |
-                                                    POSIX_SPAWN_CLOEXEC_DEFAULT);
-    posix_spawnattr_setpgroup(&setup.attributes, 0);
-    posix_spawnattr_setsigmask(&setup.attributes, &none);
-    posix_spawnattr_setsigdefault(&setup.attributes, &all);
-
+    // No descriptor of ours but the three it is given, even one another thread opened a moment
+    // ago.
     pid_t pid = 0;
-    const int error = ::posix_spawn(&pid, executable.constData(), &setup.actions, &setup.attributes,
-                                    argvPointers.data(), envpPointers.data());
+    const int error =
+        posix::spawnInOwnGroup(command, writeEnd.get(), POSIX_SPAWN_CLOEXEC_DEFAULT, pid);
     writeEnd.reset();
     if (error != 0) {
         return failure(error);
     }
 
     auto abandon = [pid](int error) -> LaunchResult {
-        ::kill(-pid, SIGKILL);
-        int status = 0;
-        waitFor(pid, status);
+        posix::killAndReap(pid);
         return failure(error);
     };
     if (!setFlag(readEnd.get(), F_GETFL, F_SETFL, O_NONBLOCK)) {
@@ -354,16 +232,7 @@ LaunchResult MacProcesses::launch(const ChildCommand& command, ChildCallbacks ca
 }
 
 Environment MacProcesses::environment() {
-    // Read as bytes: nothing is decoded, so nothing is lost on the way to a script.
-    Environment result;
-    for (char** entry = environ; entry && *entry; ++entry) {
-        const QByteArray variable(*entry);
-        const qsizetype equals = variable.indexOf('=');
-        if (equals > 0) {
-            result.try_emplace(variable.left(equals), variable.mid(equals + 1));
-        }
-    }
-    return result;
+    return posix::processEnvironment();
 }
 
 QString MacProcesses::homeDirectory() {
