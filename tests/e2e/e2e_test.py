@@ -32,17 +32,27 @@ TWO_SESSIONS = {
 }
 
 
+# X servers' sockets in a folder of the namespace's own, and no lock files (-nolock in the
+# harness): a test then shares nothing with X servers outside it, however many run at once, and
+# the repository may live anywhere, /tmp included.
+PRIVATE_X_SOCKETS = ('[ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix; '
+                     'mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix')
+
+
 def in_private_network():
-    """Re-runs this test inside `unshare --net` with loopback up; None when already inside."""
+    """Re-runs this test with only loopback (a network namespace of its own) and X sockets of its
+    own (a mount namespace); None when already inside."""
     if os.environ.get("NMT_E2E_NETNS") == "1":
         return None
-    probe = subprocess.run(["unshare", "--net", "true"], capture_output=True)
+    unshare = ["unshare", "--net", "--mount"]
+    probe = subprocess.run(unshare + ["true"], capture_output=True)
     if probe.returncode != 0:
-        print("SKIP: cannot create a private network namespace here:", probe.stderr.decode().strip())
+        print("SKIP: cannot create private network and mount namespaces here:",
+              probe.stderr.decode().strip())
         return SKIP
     env = dict(os.environ, NMT_E2E_NETNS="1")
-    command = 'ip link set lo up && exec "$0" "$@"'
-    return subprocess.call(["unshare", "--net", "sh", "-c", command, sys.executable, *sys.argv], env=env)
+    command = PRIVATE_X_SOCKETS + ' && ip link set lo up && exec "$0" "$@"'
+    return subprocess.call(unshare + ["sh", "-c", command, sys.executable, *sys.argv], env=env)
 
 
 class Scenario:
@@ -104,7 +114,9 @@ class Scenario:
 
         def walk(window, targets):
             try:
+                # Only the shown one: Qt keeps hidden top-level windows under the same name.
                 if window.get_wm_name() == "Norvane Mac Toolkit" and \
+                        window.get_attributes().map_state == X.IsViewable and \
                         atom("WM_DELETE_WINDOW") in (window.get_wm_protocols() or []):
                     targets.append(window)
                 for child in window.query_tree().children:

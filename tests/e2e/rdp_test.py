@@ -19,6 +19,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
+import e2e_test  # noqa: E402  (the namespaces' private X sockets)
+
 SKIP = 77
 PASS_WAIT = 5 * 6  # detection polls every 5 s: six periods before a step counts as hung
 CONNECT_WAIT = 60  # an RDP connection on a loaded machine
@@ -43,8 +45,8 @@ def missing_requirement():
 def in_private_namespaces():
     """Re-runs this test with only loopback (a network namespace of its own), seeing only its own
     processes (a process namespace with its own /proc: the clients it counts are its own, whatever
-    else runs on the machine, and all of them end with it) and its own /tmp. None when already
-    inside."""
+    else runs on the machine, and all of them end with it) and its own X sockets. None when
+    already inside."""
     if os.environ.get("NMT_RDP_NAMESPACES") == "1":
         return None
     unshare = ["unshare", "--net", "--pid", "--fork", "--mount-proc"]
@@ -54,9 +56,9 @@ def in_private_namespaces():
               probe.stderr.decode().strip())
         return SKIP
     env = dict(os.environ, NMT_RDP_NAMESPACES="1")
-    # A /tmp of its own as well: an X server here would take a lock file whose owner it cannot
-    # see for stale, and the socket beside it from whoever holds it outside.
-    command = 'mount -t tmpfs -o mode=1777 tmpfs /tmp && ip link set lo up && exec "$0" "$@"'
+    # X sockets of its own as well, and no lock files: an X server here would take a lock file
+    # whose owner it cannot see for stale, and the socket beside it from whoever holds it outside.
+    command = e2e_test.PRIVATE_X_SOCKETS + ' && ip link set lo up && exec "$0" "$@"'
     return subprocess.call(unshare + ["sh", "-c", command, sys.executable, *sys.argv], env=env)
 
 
@@ -167,8 +169,8 @@ class Scenario:
 
     def _start_shadow_server(self):
         read_end, write_end = os.pipe()
-        self.env._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-                         "-nolisten", "tcp"], pass_fds=(write_end,))
+        self.env._spawn(["Xvfb", "-nolock", "-displayfd", str(write_end), "-screen", "0",
+                         "1024x768x24", "-nolisten", "tcp"], pass_fds=(write_end,))
         os.close(write_end)
         number = os.read(read_end, 32).decode().strip()
         os.close(read_end)
