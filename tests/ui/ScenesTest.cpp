@@ -4,9 +4,9 @@
 #include "ui/menubar/MenuBarItem.h"
 
 #include <QAction>
-#include <QTest>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 

@@ -35,8 +35,8 @@ enum {
 OSErr AECreateDesc(DescType typeCode, const void* dataPtr, Size dataSize, AEDesc* result);
 OSErr AEDisposeDesc(AEDesc* theAEDesc);
 OSStatus AEDeterminePermissionToAutomateTarget(const AEAddressDesc* target,
-                                               AEEventClass theAEEventClass,
-                                               AEEventID theAEEventID, Boolean askUserIfNeeded);
+                                               AEEventClass theAEEventClass, AEEventID theAEEventID,
+                                               Boolean askUserIfNeeded);
 
 #ifdef __cplusplus
 }

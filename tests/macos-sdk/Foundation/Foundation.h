@@ -25,9 +25,10 @@ typedef double NSTimeInterval;
 @protocol NSObject
 @end
 
-__attribute__((objc_root_class)) @interface NSObject <NSObject>
+__attribute__((objc_root_class))
+@interface NSObject<NSObject>
 + (instancetype)alloc;
-+ (instancetype) new;
++ (instancetype)new;
 - (instancetype)init;
 @end
 
@@ -81,10 +82,11 @@ enum : NSUInteger {
 @property(readonly, copy) NSURL* homeDirectoryForCurrentUser;
 - (BOOL)fileExistsAtPath:(NSString*)path isDirectory:(BOOL* _Nullable)isDirectory;
 - (BOOL)isExecutableFileAtPath:(NSString*)path;
-- (NSArray<NSURL*>* _Nullable)contentsOfDirectoryAtURL:(NSURL*)url
-                            includingPropertiesForKeys:(NSArray<NSURLResourceKey>* _Nullable)keys
-                                               options:(NSDirectoryEnumerationOptions)mask
-                                                 error:(NSError* _Nullable __autoreleasing* _Nullable)error;
+- (NSArray<NSURL*>* _Nullable)
+      contentsOfDirectoryAtURL:(NSURL*)url
+    includingPropertiesForKeys:(NSArray<NSURLResourceKey>* _Nullable)keys
+                       options:(NSDirectoryEnumerationOptions)mask
+                         error:(NSError* _Nullable __autoreleasing* _Nullable)error;
 - (BOOL)trashItemAtURL:(NSURL*)url
       resultingItemURL:(NSURL* _Nullable __autoreleasing* _Nullable)outResultingURL
                  error:(NSError* _Nullable __autoreleasing* _Nullable)error;

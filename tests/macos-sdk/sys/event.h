@@ -15,15 +15,15 @@ struct kevent {
     void* udata;
 };
 
-#define EV_SET(kevp, a, b, c, d, e, f) \
-    do {                               \
+#define EV_SET(kevp, a, b, c, d, e, f)    \
+    do {                                  \
         struct kevent* __kevp__ = (kevp); \
-        __kevp__->ident = (a);         \
-        __kevp__->filter = (b);        \
-        __kevp__->flags = (c);         \
-        __kevp__->fflags = (d);        \
-        __kevp__->data = (e);          \
-        __kevp__->udata = (f);         \
+        __kevp__->ident = (a);            \
+        __kevp__->filter = (b);           \
+        __kevp__->flags = (c);            \
+        __kevp__->fflags = (d);           \
+        __kevp__->data = (e);             \
+        __kevp__->udata = (f);            \
     } while (0)
 
 #define EVFILT_READ (-1)
