@@ -456,12 +456,15 @@ analyse() {
             fi
         fi
     fi
+    # A router limiting its replies leaves the destination's probes alone: while some of those
+    # were lost too, however few, the loss further up is not called harmless.
+    local -i destination_lost=$(( reached && ! from && ${H_LOST[$p.$n]:-0} > 0 ))
     local -a limited=() silent=()
     for (( i = 1; i < end; i++ )); do
         (( from && i >= from )) && break
         (( loss[$i] > 0 )) || continue
         if [[ -z ${H_ADDRS[$p.$i]} ]]; then silent+=($i)
-        else hop_name $i; limited+=("$REPLY ${loss[$i]}%"); fi
+        elif (( ! destination_lost )); then hop_name $i; limited+=("$REPLY ${loss[$i]}%"); fi
     done
     (( $#limited )) && finding $p rate-limited ok "Loss only at ${(j:, :)limited}, with no loss on the hops after it: the router limits its replies to trace probes; your traffic is not being lost there."
     (( $#silent )) && finding $p silent-hops ok "Hop(s) ${(j:, :)silent} never answer trace probes while later hops do; such routers pass traffic without replying. Not a fault."

@@ -491,7 +491,8 @@ class RealNetwork(st.ScriptTestCase):
                 self.assertIsNotNone(m, found["loss-unlocated"])
                 self.assertLessEqual(int(m.group(1)), 2, found["loss-unlocated"])
             else:
-                # Too few probes lost at the destination to say anything (about 1 run in 90).
+                # Too few probes lost at the destination to say anything (about 1 run in 90); the
+                # loss further up is then not called rate limiting either.
                 self.assertIn("loss-minor", found, res.out)
         return check
 

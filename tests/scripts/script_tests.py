@@ -887,6 +887,17 @@ class TraceRoute(ScriptTestCase):
                 self.assertIn("core1.isp.test" if "10.0.0.1" in res.html else "router.home.test", res.html)
                 self.assertIn('data-path="front"', res.html)
 
+    def test_loss_that_reaches_the_destination_is_not_called_rate_limiting(self):
+        # Middle hops lose many replies and the destination one of ten: too few to locate, and no
+        # longer a case for "the router limits its replies".
+        trace = hops((GATEWAY, OK3), ("10.0.0.1", [8, None, None]), ("10.0.0.2", [9, 9, None]),
+                     (FRONT_ADDR, [20] * 9 + [None]))
+        res = self.sandbox("linux", self.scenario(trace)).run(TRACE)
+        rep = self.assertWellFormedReport(res, TRACE)
+        rules = [f[0] for f in rep.findings["front"]]
+        self.assertIn("loss-minor", rules, res.out)
+        self.assertNotIn("rate-limited", rules, res.out)
+
     def test_every_hop_shown_when_the_tool_is_slow(self):
         # Each line arrives well after the last poll saw the output end on a line feed: none may
         # be lost between two looks at the growing output.
