@@ -107,6 +107,8 @@ class Scenario:
         subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True, env=self.env.env)
 
     def close_main_window(self):
+        """Asks every shown top-level window named Norvane Mac Toolkit to close, as a window
+        manager's close button does; False when none is shown."""
         from Xlib import X, display, protocol
 
         d = display.Display(os.environ["DISPLAY"])
@@ -125,15 +127,14 @@ class Scenario:
                 pass  # a window that went while we looked
             return targets
 
-        # Windows come and go while the tree is walked (tooltips, popups): look again until found.
-        targets = self.wait("a top-level window named Norvane Mac Toolkit",
-                            lambda: walk(d.screen().root, []), 2)
+        targets = walk(d.screen().root, [])
         for window in targets:
             event = protocol.event.ClientMessage(window=window, client_type=atom("WM_PROTOCOLS"),
                                                  data=(32, [atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
             window.send_event(event)
         d.flush()
         d.close()
+        return bool(targets)
 
     def run(self):
         env, tray, ui, wait = self.env, self.tray, self.ui, self.wait
@@ -235,8 +236,18 @@ class Scenario:
         assert reach_reports[0] not in self.desktop_reports()
 
         self.step("closing the window leaves the process running; Open Toolkit Window brings it back")
-        self.close_main_window()
-        wait("the window to close", lambda: not self.main_window(), 10)
+        # The pointer away from the table first, so that no tooltip is up; and the request sent
+        # again while the window stays, should one be lost on a loaded machine.
+        subprocess.run(["xdotool", "mousemove", "0", "0"], env=env.env, check=True)
+        assert self.close_main_window(), "no shown window named Norvane Mac Toolkit"
+
+        def closed():
+            if self.main_window():
+                self.close_main_window()
+                return False
+            return True
+
+        wait("the window to close", closed, 10, interval=1)
         time.sleep(1)
         assert env.app_running()
         assert tray.registered()

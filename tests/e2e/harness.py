@@ -88,18 +88,7 @@ class Environment:
         })
         self.env = env
 
-        display_pipe_r, display_pipe_w = os.pipe()
-        with open(self.server_log, "ab") as server_log:
-            self.server = self._spawn(["Xvfb", "-nolock", "-displayfd", str(display_pipe_w), "-screen", "0",
-                                       "1280x900x24", "-nolisten", "tcp"],
-                                      pass_fds=(display_pipe_w,), stderr=server_log)
-        os.close(display_pipe_w)
-        display = os.read(display_pipe_r, 32).decode().strip()
-        os.close(display_pipe_r)
-        if not display:
-            raise AssertionError("Xvfb did not start")
-        env["DISPLAY"] = ":" + display
-        self._wait_for_display(env["DISPLAY"])
+        env["DISPLAY"] = self._start_server()
 
         bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                           stdout=subprocess.PIPE)
@@ -114,6 +103,29 @@ class Environment:
         os.environ["DISPLAY"] = env["DISPLAY"]
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = env["DBUS_SESSION_BUS_ADDRESS"]
         os.environ["XDG_RUNTIME_DIR"] = self.runtime
+
+    def _start_server(self, attempts=3):
+        """The display of a new Xvfb. A server that ends before it answers is started again, a
+        few times, with what it said kept for the report."""
+        for attempt in range(attempts):
+            display_pipe_r, display_pipe_w = os.pipe()
+            with open(self.server_log, "ab") as server_log:
+                self.server = self._spawn(["Xvfb", "-nolock", "-displayfd", str(display_pipe_w),
+                                           "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
+                                          pass_fds=(display_pipe_w,), stderr=server_log)
+            os.close(display_pipe_w)
+            number = os.read(display_pipe_r, 32).decode().strip()
+            os.close(display_pipe_r)
+            try:
+                if not number:
+                    raise AssertionError("Xvfb did not start")
+                self._wait_for_display(":" + number)
+                return ":" + number
+            except AssertionError:
+                if attempt + 1 == attempts:
+                    raise AssertionError(f"Xvfb did not start:\n{self.server_state()}")
+                self.server.kill()
+                self.server.wait()
 
     def _wait_for_display(self, name, patience=20):
         """Until a client can connect: a loaded machine can keep a new server slow to answer."""
