@@ -25,6 +25,7 @@ SKIP = 77
 PASS_WAIT = 5 * 6  # detection polls every 5 s: six periods before a step counts as hung
 CONNECT_WAIT = 60  # an RDP connection on a loaded machine
 PORT = 3389
+SHADOW_DISPLAY = 20
 PROGRAMS = ["Xvfb", "openbox", "xfreerdp", "freerdp-shadow-cli", "dbus-daemon", "xdotool"]
 
 
@@ -168,15 +169,23 @@ class Scenario:
         launcher.Set("org.a11y.Status", "IsEnabled", True, dbus_interface=dbus.PROPERTIES_IFACE)
 
     def _start_shadow_server(self):
-        read_end, write_end = os.pipe()
-        self.env._spawn(["Xvfb", "-nolock", "-displayfd", str(write_end), "-screen", "0",
-                         "1024x768x24", "-nolisten", "tcp"], pass_fds=(write_end,))
-        os.close(write_end)
-        number = os.read(read_end, 32).decode().strip()
-        os.close(read_end)
-        if not number:
-            raise AssertionError("the shadow server's Xvfb did not start")
-        env = dict(self.env.env, DISPLAY=":" + number)
+        # A number of its own beside the desktop's server, which took the first free one: without
+        # lock files two servers looking for a free number can take each other's socket.
+        name = f":{SHADOW_DISPLAY}"
+        server = self.env._spawn(["Xvfb", "-nolock", name, "-screen", "0", "1024x768x24",
+                                  "-nolisten", "tcp"])
+
+        def answers():
+            from Xlib import display, error
+            if server.poll() is not None:
+                raise AssertionError("the shadow server's Xvfb ended")
+            try:
+                display.Display(name).close()
+                return True
+            except (error.DisplayError, ConnectionError, OSError):
+                return False
+        self.wait("the shadow server's X server", answers, 20, interval=0.1)
+        env = dict(self.env.env, DISPLAY=name)
         self.shadow_log = os.path.join(self.env.root, "shadow.log")
         with open(self.shadow_log, "ab") as log:
             process = subprocess.Popen(["freerdp-shadow-cli", f"/port:{PORT}", "-auth"], env=env,
