@@ -47,17 +47,19 @@ qsizetype sequenceLength(QByteArrayView bytes, qsizetype i) {
 QString decodedPath(QByteArrayView bytes) {
     QString text;
     text.reserve(bytes.size());
+    qsizetype run = 0;  // where the valid bytes not yet decoded start
     qsizetype i = 0;
     while (i < bytes.size()) {
         const qsizetype length = sequenceLength(bytes, i);
-        if (length == 0) {
-            text += QChar(char16_t(escapeBase + static_cast<unsigned char>(bytes[i])));
-            ++i;
+        if (length > 0) {
+            i += length;
             continue;
         }
-        text += QString::fromUtf8(bytes.sliced(i, length));
-        i += length;
+        text += QString::fromUtf8(bytes.sliced(run, i - run));
+        text += QChar(char16_t(escapeBase + static_cast<unsigned char>(bytes[i])));
+        run = ++i;
     }
+    text += QString::fromUtf8(bytes.sliced(run));
     return text;
 }
 
