@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 #include <vector>
 
@@ -141,6 +142,8 @@ private:
 struct InboxItems {
     std::mutex mutex;
     std::deque<Work> items;
+    // Readers post while it is set; the inbox clears it, alone, when it goes.
+    std::shared_mutex receiverMutex;
     QObject* receiver = nullptr;  // the inbox below, while it exists
 };
 
@@ -151,13 +154,16 @@ class MainInbox final : public QObject {
 
 public:
     explicit MainInbox(std::shared_ptr<InboxItems> items) : items_(std::move(items)) {
-        std::lock_guard lock(items_->mutex);
+        std::unique_lock lock(items_->receiverMutex);
         items_->receiver = this;
     }
     ~MainInbox() override {
+        {
+            std::unique_lock lock(items_->receiverMutex);
+            items_->receiver = nullptr;
+        }
         std::deque<Work> dropped;
         std::lock_guard lock(items_->mutex);
-        items_->receiver = nullptr;
         dropped.swap(items_->items);
     }
 
@@ -186,13 +192,17 @@ public:
     QString label() const override { return QStringLiteral("main"); }
     QualityOfService qualityOfService() const override { return QualityOfService::userInteractive; }
 
+    // The item goes in under the items' lock alone, so that the main thread taking items out
+    // never waits for a poster's event; the receiver stays while any poster uses it.
     void async(Work work) override {
-        std::unique_lock lock(items_->mutex);
+        std::shared_lock receiver(items_->receiverMutex);
         if (!items_->receiver) {
-            lock.unlock();
-            return;  // the dispatcher is gone; `work` is released outside the lock
+            return;  // the dispatcher is gone; `work` is released after the lock
         }
-        items_->items.push_back(std::move(work));
+        {
+            std::lock_guard lock(items_->mutex);
+            items_->items.push_back(std::move(work));
+        }
         QMetaObject::invokeMethod(items_->receiver, "runOne", Qt::QueuedConnection);
     }
 
