@@ -31,9 +31,6 @@ TrayStatusItem::TrayStatusItem(QObject* parent) : QObject(parent) {
                     menu_.popup(QCursor::pos());
                 }
             });
-    if (QCoreApplication* app = QCoreApplication::instance()) {
-        app->installEventFilter(this);
-    }
 }
 
 void TrayStatusItem::setLabel(const StatusLabel& label, const QString& toolTip) {
@@ -68,9 +65,9 @@ void TrayStatusItem::setMenu(std::vector<status_menu::Entry> entries) {
 // An open context menu does not take its own actions' shortcuts (Qt matches them only for a menu
 // inside a menu bar), so the shown "Ctrl+Q" is honoured here.
 bool TrayStatusItem::eventFilter(QObject* watched, QEvent* event) {
-    // The theme's palette changed: the symbols follow it.
-    if (event->type() == QEvent::ApplicationPaletteChange &&
-        watched == QCoreApplication::instance()) {
+    // The theme's palette changed (every widget, the menu too, is told): the symbols follow it.
+    // Watching the menu rather than the whole application keeps this off every other event.
+    if (event->type() == QEvent::ApplicationPaletteChange && watched == &menu_) {
         if (label_) {
             tray_.setIcon(trayIconFor(*label_));
         }

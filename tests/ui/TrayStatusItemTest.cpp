@@ -2,6 +2,7 @@
 #include "platform/linux/TrayStatusItem.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QImage>
 #include <QPalette>
 #include <QTest>
@@ -119,6 +120,21 @@ TEST(TrayStatusItem, MenuShowsTextVerbatimAndRunsTheActions) {
     // A new menu replaces the old one whole.
     item.setMenu({status_menu::Text{QStringLiteral("No active sessions")}});
     EXPECT_EQ(item.menu().actions().size(), 1);
+}
+
+// A theme change redraws the symbols in the new text colour.
+TEST(TrayStatusItem, FollowsThePaletteWhenItChanges) {
+    const QPalette before = QApplication::palette();
+    TrayStatusItem item;
+    item.setLabel(StatusSymbol::window, QStringLiteral("Norvane Mac Toolkit"));
+    QApplication::setPalette(withText(QColor(30, 30, 30)));
+    QCoreApplication::processEvents();
+    const QImage onLight = item.trayIcon().icon().pixmap(QSize(24, 24)).toImage();
+    QApplication::setPalette(withText(QColor(235, 235, 235)));
+    QCoreApplication::processEvents();
+    const QImage onDark = item.trayIcon().icon().pixmap(QSize(24, 24)).toImage();
+    QApplication::setPalette(before);
+    EXPECT_NE(onLight, onDark);
 }
 
 // The shortcut shown beside "Quit" works while the menu is open.
