@@ -91,18 +91,7 @@ protected:
         return std::holds_alternative<RunState::Completed>(runner.state().value);
     }
 
-    // The process ids a fixture wrote to "pids", one a line.
-    std::vector<pid_t> writtenPids() {
-        QFile file(home.filePath("pids"));
-        file.open(QIODevice::ReadOnly);
-        std::vector<pid_t> pids;
-        for (const auto& line : file.readAll().split('\n')) {
-            if (!line.isEmpty()) {
-                pids.push_back(line.toInt());
-            }
-        }
-        return pids;
-    }
+    std::vector<pid_t> writtenPids() const { return home.pidsWritten(); }
 
     bool allGone(const std::vector<pid_t>& pids) {
         return spinUntil([&] { return std::none_of(pids.begin(), pids.end(), isAlive); },

@@ -90,17 +90,7 @@ protected:
                                  {{"HOME", QFile::encodeName(home.path())}}},
                                 seen.callbacks());
     }
-    std::vector<pid_t> writtenPids() {
-        QFile file(home.filePath("pids"));
-        file.open(QIODevice::ReadOnly);
-        std::vector<pid_t> pids;
-        for (const auto& line : file.readAll().split('\n')) {
-            if (!line.isEmpty()) {
-                pids.push_back(line.toInt());
-            }
-        }
-        return pids;
-    }
+    std::vector<pid_t> writtenPids() const { return home.pidsWritten(); }
 
     TempHome home;
 };

@@ -10,9 +10,11 @@
 #include <QTemporaryDir>
 
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 namespace nmt::testing {
 
@@ -31,6 +33,18 @@ public:
 
     QString path() const { return dir_.path(); }
     QString filePath(const QString& relative) const { return dir_.filePath(relative); }
+    // The process ids a fixture wrote to `relative`, one a line.
+    std::vector<pid_t> pidsWritten(const QString& relative = QStringLiteral("pids")) const {
+        QFile file(filePath(relative));
+        file.open(QIODevice::ReadOnly);
+        std::vector<pid_t> pids;
+        for (const auto& line : file.readAll().split('\n')) {
+            if (!line.isEmpty()) {
+                pids.push_back(line.toInt());
+            }
+        }
+        return pids;
+    }
 
     // Writes a file, making its folders; returns its path.
     QString write(const QString& relative, const QByteArray& content = {},
