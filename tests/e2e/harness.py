@@ -110,7 +110,7 @@ class Environment:
         for attempt in range(attempts):
             display_pipe_r, display_pipe_w = os.pipe()
             with open(self.server_log, "ab") as server_log:
-                self.server = self._spawn(["Xvfb", "-nolock", "-displayfd", str(display_pipe_w),
+                self.server = self._spawn(["Xvfb", "-nolock", "-noreset", "-displayfd", str(display_pipe_w),
                                            "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
                                           pass_fds=(display_pipe_w,), stderr=server_log)
             os.close(display_pipe_w)

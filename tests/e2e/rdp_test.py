@@ -172,7 +172,9 @@ class Scenario:
         # A number of its own beside the desktop's server, which took the first free one: without
         # lock files two servers looking for a free number can take each other's socket.
         name = f":{SHADOW_DISPLAY}"
-        server = self.env._spawn(["Xvfb", "-nolock", name, "-screen", "0", "1024x768x24",
+        # -noreset: the probe below is its first client, and a server that resets when its last
+        # client goes refuses connections meanwhile.
+        server = self.env._spawn(["Xvfb", "-nolock", "-noreset", name, "-screen", "0", "1024x768x24",
                                   "-nolisten", "tcp"])
 
         def answers():
