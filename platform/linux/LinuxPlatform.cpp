@@ -92,7 +92,7 @@ Desktop makeDesktop(std::function<void(const QString&)> note) {
 class LinuxPlatform final : public Platform {
 public:
     explicit LinuxPlatform(PlatformOptions options)
-        : dispatch_(setUpQueueThread),
+        : dispatch_(setUpQueueThread, setQueueThreadWaitSlack),
           desktop_(makeDesktop(std::move(options.note))),
           workspace_(desktop_.applications(), QDBusConnection::systemBus(), settingsOpener()) {}
 
