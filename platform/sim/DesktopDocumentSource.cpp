@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <vector>
+
 #include <sys/stat.h>
 
 namespace nmt::sim {
@@ -30,37 +32,54 @@ Desktop DesktopDocumentSource::current() {
     return *snapshot();
 }
 
-SimulatedDesktop::Snapshot DesktopDocumentSource::snapshot() {
-    std::optional<QString> report;
-    SimulatedDesktop::Snapshot result;
-    {
-        std::lock_guard lock(mutex_);
-        const Stamp stamp = stampOf(path_);
-        if (!stamp_ || !(*stamp_ == stamp)) {
-            stamp_ = stamp;
-            DocumentResult read = readDesktopDocument(path_);
-            std::optional<QString> problem;
-            if (auto* desktop = std::get_if<Desktop>(&read)) {
-                desktop_ = std::make_shared<const Desktop>(std::move(*desktop));
-            } else {
-                desktop_ = std::make_shared<const Desktop>();
-                problem = std::get<DocumentProblem>(read).reason;
-            }
-            if (problem != problem_) {
-                report =
-                    problem
-                        ? QStringLiteral("Desktop document %1: %2; answering as an empty desktop")
-                              .arg(path_, *problem)
-                        : QStringLiteral("Desktop document %1: read").arg(path_);
-                problem_ = problem;
-            }
+DesktopDocumentSource::Reading& DesktopDocumentSource::readingOfThisThread() {
+    thread_local std::vector<Reading> readings;
+    // The readings of sources that are gone are dropped on the way.
+    std::erase_if(readings, [](const Reading& r) { return r.source.expired(); });
+    for (Reading& reading : readings) {
+        if (!reading.source.owner_before(identity_) && !identity_.owner_before(reading.source)) {
+            return reading;
         }
-        result = desktop_;
     }
-    if (report && onProblem_) {
+    return readings.emplace_back(Reading{identity_, {}, nullptr});
+}
+
+SimulatedDesktop::Snapshot DesktopDocumentSource::snapshot() {
+    Reading& reading = readingOfThisThread();
+    const Stamp stamp = stampOf(path_);
+    if (reading.desktop && reading.stamp == stamp) {
+        return reading.desktop;
+    }
+    reading.stamp = stamp;
+    DocumentResult read = readDesktopDocument(path_);
+    std::optional<QString> problem;
+    if (auto* desktop = std::get_if<Desktop>(&read)) {
+        reading.desktop = std::make_shared<const Desktop>(std::move(*desktop));
+    } else {
+        reading.desktop = std::make_shared<const Desktop>();
+        problem = std::get<DocumentProblem>(read).reason;
+    }
+    // Keeps the answer: the callback may ask again on this thread.
+    const SimulatedDesktop::Snapshot answer = reading.desktop;
+    noteHealth(problem);
+    return answer;
+}
+
+void DesktopDocumentSource::noteHealth(const std::optional<QString>& problem) {
+    std::optional<QString> report;
+    {
+        std::lock_guard lock(healthMutex_);
+        if (problem == problem_) {
+            return;
+        }
+        problem_ = problem;
+        report = problem ? QStringLiteral("Desktop document %1: %2; answering as an empty desktop")
+                               .arg(path_, *problem)
+                         : QStringLiteral("Desktop document %1: read").arg(path_);
+    }
+    if (onProblem_) {
         onProblem_(*report);
     }
-    return result;
 }
 
 QString DesktopDocumentSource::eventLogPath(const QString& documentPath) {

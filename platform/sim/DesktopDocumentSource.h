@@ -4,6 +4,10 @@
 // and parsed again whenever it changed, so a user or a test can rewrite it while the application
 // runs. A missing, unreadable or malformed document answers as the empty desktop (both
 // permissions granted, client not running), and the reason is reported once.
+//
+// Each thread that asks keeps its own reading of the document (the two pollers ask from two
+// threads), so asking never waits for another thread; a thread that finds the file changed
+// parses it again itself.
 
 #include "platform/sim/Desktop.h"
 #include "platform/sim/SimulatedDesktop.h"
@@ -41,11 +45,21 @@ private:
     };
     static Stamp stampOf(const QString& path);
 
+    // What one thread read last of one source.
+    struct Reading {
+        std::weak_ptr<const int> source;
+        Stamp stamp;
+        SimulatedDesktop::Snapshot desktop;  // null until the thread has read
+    };
+    Reading& readingOfThisThread();
+    // Reports the document's state of health when it differs from the last one reported.
+    void noteHealth(const std::optional<QString>& problem);
+
     const QString path_;
     const std::function<void(const QString&)> onProblem_;
-    std::mutex mutex_;
-    std::optional<Stamp> stamp_;
-    SimulatedDesktop::Snapshot desktop_ = std::make_shared<const Desktop>();
+    // Names this source in the threads' readings, which outlive it.
+    const std::shared_ptr<const int> identity_ = std::make_shared<const int>(0);
+    std::mutex healthMutex_;  // taken only by a thread that read the document anew
     std::optional<QString> problem_;
 };
 
