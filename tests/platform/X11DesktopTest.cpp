@@ -280,6 +280,30 @@ TEST_F(X11DesktopOnXvfb, InstancesAreOneApplication) {
     EXPECT_EQ(desktop->clientWindowNames(), "Office PC\nLab PC\n");
 }
 
+// The windows' own processes answer first: while one of the client's processes has a window,
+// the others are not looked for; with no window of the client, every process is.
+TEST_F(X11DesktopOnXvfb, InstancesFromTheirWindowsFirst) {
+    SpawnedProcess second;
+    ASSERT_TRUE(second.start({dir.filePath(clientProgram).toLocal8Bit(), "600"}));
+    const std::vector<RunningApplication> both{{std::min(client.pid(), second.pid())},
+                                               {std::max(client.pid(), second.pid())}};
+    EXPECT_EQ(desktop->runningApplications(clientProgram), both);
+
+    const auto stranger = makeWindow({.netName = "Someone else", .pid = std::uint32_t(getpid())});
+    ASSERT_TRUE(eventually([&] { return listed(stranger).has_value(); }));
+    EXPECT_EQ(desktop->runningApplications(clientProgram), both);
+
+    const auto lab = makeWindow({.netName = "Lab PC", .pid = std::uint32_t(second.pid())});
+    ASSERT_TRUE(eventually([&] { return listed(lab).has_value(); }));
+    EXPECT_EQ(desktop->runningApplications(clientProgram),
+              std::vector<RunningApplication>{{second.pid()}});
+    ManualDispatcher clock;
+    const DetectionPorts ports{*desktop, *desktop, *desktop,
+                               *desktop, clock,    RemoteClient{clientProgram, clientProgram}};
+    EXPECT_EQ(detectSessions(ports, nullptr),
+              DetectorStatus::sessions({{"Lab PC", Source::axNamed}}));
+}
+
 TEST_F(X11DesktopOnXvfb, RaiseActivatesTheWindow) {
     const auto first = makeWindow({.netName = "First"});
     const auto second = makeWindow({.netName = "Second"});

@@ -114,8 +114,12 @@ AXCopyResult X11Desktop::copyAttributeValue(const AXElement& element, const QStr
 }
 
 bool X11Desktop::isClientProcess(std::int32_t pid) const {
+    return runsProgramOfThisUser(pid, options_.clientProgram);
+}
+
+bool X11Desktop::runsProgramOfThisUser(std::int32_t pid, const QString& program) const {
     const auto entry = processEntry(pid, options_.procRoot);
-    return entry && entry->uid == uid_ && runsProgram(*entry, options_.clientProgram);
+    return entry && entry->uid == uid_ && runsProgram(*entry, program);
 }
 
 X11Desktop::ClientCheck::ClientCheck(const X11Desktop& desktop) : desktop_(desktop) {}
@@ -228,8 +232,22 @@ std::optional<PropertyValue> X11Desktop::copyWindowInfo(std::uint32_t options, s
 // Applications and URLs
 
 std::vector<RunningApplication> X11Desktop::runningApplications(const QString& bundleIdentifier) {
+    // The windows' own processes first: a few, where /proc holds hundreds. Every process is
+    // looked at only when no window belongs to the client (one still connecting has none).
+    std::vector<std::int32_t> pids;
+    for (const std::int32_t pid : display_
+                                      ? display_->windowPids().value_or(std::vector<std::int32_t>{})
+                                      : std::vector<std::int32_t>{}) {
+        if (runsProgramOfThisUser(pid, bundleIdentifier)) {
+            pids.push_back(pid);
+        }
+    }
+    if (pids.empty()) {
+        pids = processesRunning(bundleIdentifier, uid_, options_.procRoot);
+    }
+    std::sort(pids.begin(), pids.end());
     std::vector<RunningApplication> result;
-    for (const std::int32_t pid : processesRunning(bundleIdentifier, uid_, options_.procRoot)) {
+    for (const std::int32_t pid : pids) {
         result.push_back({pid});
     }
     return result;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The remote-desktop client on an X11 desktop, behind the ports the detection and focus code
-// use: its running instances from /proc, its windows from the window manager as Accessibility
+// use: its running instances from the processes its windows name (from all of /proc only while
+// none does), its windows from the window manager as Accessibility
 // elements, as the System Events name list and as the window-server list, and activation
 // through the window manager. The automation permission is always granted here; Accessibility
 // trust is whatever `trusted` says (the desktop's accessibility switch).
@@ -83,6 +84,7 @@ private:
     std::optional<X11Window> knownWindow(std::uint32_t id) const;
     // A process of this user that runs the client.
     bool isClientProcess(std::int32_t pid) const;
+    bool runsProgramOfThisUser(std::int32_t pid, const QString& program) const;
     // isClientProcess, asked once per process.
     class ClientCheck {
     public:
