@@ -14,6 +14,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <string>
@@ -207,7 +208,7 @@ public:
             }
             xcb_flush(c_);
             for (int i = 0; i < 150; ++i) {
-                if (managedCount() >= windows_.size()) {
+                if (allManaged()) {
                     return true;
                 }
                 QThread::msleep(20);
@@ -216,16 +217,21 @@ public:
         return false;
     }
 
-    // The windows the window manager manages now, of any process.
-    std::size_t managedCount() {
+    // Whether the window manager manages every window made.
+    bool allManaged() {
         xcb_ewmh_get_windows_reply_t list{};
         if (!xcb_ewmh_get_client_list_reply(&ewmh_, xcb_ewmh_get_client_list(&ewmh_, 0), &list,
                                             nullptr)) {
-            return 0;
+            return false;
         }
-        const std::size_t n = list.windows_len;
+        const std::vector<xcb_window_t> managed(list.windows, list.windows + list.windows_len);
         xcb_ewmh_get_windows_reply_wipe(&list);
-        return n;
+        for (const auto w : windows_) {
+            if (std::find(managed.begin(), managed.end(), w) == managed.end()) {
+                return false;
+            }
+        }
+        return true;
     }
 
     // Whether the window manager manages a viewable window of process `pid`.
