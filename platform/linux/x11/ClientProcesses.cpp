@@ -172,6 +172,16 @@ std::optional<ProcessEntry> processEntry(std::int32_t pid, const QString& procRo
     return entry;
 }
 
+bool processRuns(std::int32_t pid, const QString& program, std::uint32_t uid,
+                 const QString& procRoot) {
+    bool runs = false;
+    withProcRoot(procRoot, [&](int fd) {
+        runs = pid > 0 && runsProgram(readEntry(fd, pid, false), program) &&
+               realUid(fd, QByteArray::number(pid)) == uid;
+    });
+    return runs;
+}
+
 bool processExists(std::int32_t pid, std::uint32_t uid, const QString& procRoot) {
     bool exists = false;
     withProcRoot(procRoot,

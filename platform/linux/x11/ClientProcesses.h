@@ -33,6 +33,11 @@ std::vector<std::int32_t> processesRunning(const QString& program, std::uint32_t
 std::optional<ProcessEntry> processEntry(std::int32_t pid,
                                          const QString& procRoot = QStringLiteral("/proc"));
 
+// Whether `pid` is a process of user `uid` that runs `program`; its user is read only when its
+// program is the one.
+bool processRuns(std::int32_t pid, const QString& program, std::uint32_t uid,
+                 const QString& procRoot = QStringLiteral("/proc"));
+
 // Whether /proc lists `pid` as a process of user `uid`.
 bool processExists(std::int32_t pid, std::uint32_t uid,
                    const QString& procRoot = QStringLiteral("/proc"));

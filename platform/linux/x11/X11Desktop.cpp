@@ -81,7 +81,14 @@ AXCopyResult X11Desktop::copyAttributeValue(const AXElement& element, const QStr
             return {ax_error::attributeUnsupported, std::nullopt};
         }
         const std::int32_t pid = applicationPid(element);
-        if (!processExists(pid, uid_, options_.procRoot)) {
+        {
+            std::lock_guard lock(mutex_);
+            names_.reset();  // whatever happens now, it is no picture for the names
+        }
+        // The client's processes are one application; any other process is one of its own.
+        ClientCheck check(*this);
+        const bool client = check(pid);
+        if (!client && !processExists(pid, uid_, options_.procRoot)) {
             return {ax_error::cannotComplete, std::nullopt};
         }
         auto windows =
@@ -89,13 +96,18 @@ AXCopyResult X11Desktop::copyAttributeValue(const AXElement& element, const QStr
         if (!windows) {
             return {ax_error::cannotComplete, std::nullopt};
         }
-        // The client's processes are one application; any other process is one of its own.
-        const bool client = isClientProcess(pid);
-        ClientCheck check(*this);
         std::vector<AXElement> elements;
         std::unordered_map<std::uint32_t, X11Window> known;
+        WindowNames names;
         for (auto& window : *windows) {
-            if (window.pid && (*window.pid == pid || (client && check(*window.pid)))) {
+            const bool clients = window.pid && check(*window.pid);
+            if (clients) {
+                names.clientSeen = true;
+                if (window.title) {
+                    names.titles.push_back(*window.title);
+                }
+            }
+            if (window.pid && (*window.pid == pid || (client && clients))) {
                 elements.push_back(windowElement(pid, window.id));
                 known.emplace(window.id, std::move(window));
             }
@@ -103,6 +115,7 @@ AXCopyResult X11Desktop::copyAttributeValue(const AXElement& element, const QStr
         {
             std::lock_guard lock(mutex_);
             windows_ = std::move(known);
+            names_ = std::move(names);
         }
         return {ax_error::success, AXValue(std::move(elements))};
     }
@@ -118,8 +131,7 @@ bool X11Desktop::isClientProcess(std::int32_t pid) const {
 }
 
 bool X11Desktop::runsProgramOfThisUser(std::int32_t pid, const QString& program) const {
-    const auto entry = processEntry(pid, options_.procRoot);
-    return entry && entry->uid == uid_ && runsProgram(*entry, program);
+    return processRuns(pid, program, uid_, options_.procRoot);
 }
 
 X11Desktop::ClientCheck::ClientCheck(const X11Desktop& desktop) : desktop_(desktop) {}
@@ -163,23 +175,35 @@ std::int32_t X11Desktop::ownPid() {
 // Apple Events and AppleScript: the window manager answers for System Events.
 
 std::optional<QString> X11Desktop::clientWindowNames() {
-    // The windows' own processes are asked (a few), not every process on the system.
-    auto windows = display_ ? display_->clientWindows(X11Display::Order::mapping) : std::nullopt;
-    ClientCheck check(*this);
-    bool clientSeen = false;
-    QString names;
-    for (const auto& window : windows.value_or(std::vector<X11Window>{})) {
-        if (!window.pid || !check(*window.pid)) {
-            continue;
-        }
-        clientSeen = true;
-        // A window without a name cannot be read by the script and is skipped.
-        if (window.title) {
-            names += *window.title + QLatin1Char('\n');
+    // What the pass's AXWindows just read, once; else the window manager is asked now.
+    std::optional<WindowNames> picture;
+    {
+        std::lock_guard lock(mutex_);
+        picture.swap(names_);
+    }
+    if (!picture) {
+        // The windows' own processes are asked (a few), not every process on the system.
+        picture.emplace();
+        auto windows =
+            display_ ? display_->clientWindows(X11Display::Order::mapping) : std::nullopt;
+        ClientCheck check(*this);
+        for (const auto& window : windows.value_or(std::vector<X11Window>{})) {
+            if (window.pid && check(*window.pid)) {
+                picture->clientSeen = true;
+                if (window.title) {
+                    picture->titles.push_back(*window.title);
+                }
+            }
         }
     }
-    if (!clientSeen && processesRunning(options_.clientProgram, uid_, options_.procRoot).empty()) {
+    if (!picture->clientSeen &&
+        processesRunning(options_.clientProgram, uid_, options_.procRoot).empty()) {
         return std::nullopt;  // no such process: the script returns nothing
+    }
+    // A window without a name cannot be read by the script and is skipped.
+    QString names;
+    for (const QString& title : picture->titles) {
+        names += title + QLatin1Char('\n');
     }
     return names;
 }

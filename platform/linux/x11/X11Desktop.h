@@ -11,8 +11,9 @@
 // client's processes here are one application, whose element lists the windows of them all.
 //
 // Accessibility answers come from the window list read by the application element's AXWindows:
-// the window elements it hands out are read from that list, so one pass sees one consistent
-// picture and costs one round of requests to the server.
+// the window elements it hands out are read from that list, and the System Events name list
+// that follows it in a pass is taken from it too, so one pass sees one consistent picture and
+// costs one round of requests to the server.
 
 #include "platform/Accessibility.h"
 #include "platform/AppleEvents.h"
@@ -77,7 +78,8 @@ public:
     WakeObserverToken addWakeObserver(std::function<void()> onWake) override;
     void removeWakeObserver(WakeObserverToken token) override;
 
-    // The names System Events would list for the client's windows, one a line.
+    // The names System Events would list for the client's windows, one a line: from the list
+    // the last AXWindows read, once, or else read now.
     std::optional<QString> clientWindowNames();
 
 private:
@@ -101,6 +103,12 @@ private:
     const std::uint32_t uid_;
     mutable std::mutex mutex_;
     std::unordered_map<std::uint32_t, X11Window> windows_;  // as the last AXWindows read them
+    // The client's windows in that list, for the name list; taken by the first that asks.
+    struct WindowNames {
+        std::vector<QString> titles;  // of the named ones, in mapping order
+        bool clientSeen = false;
+    };
+    std::optional<WindowNames> names_;
     std::uint64_t nextDescriptor_ = 1;
 };
 
