@@ -278,6 +278,11 @@ TEST_F(X11DesktopOnXvfb, InstancesAreOneApplication) {
     ASSERT_EQ(windows.size(), 2u);
     EXPECT_EQ(desktop->getPid(windows[1]).pid, second.pid());
     EXPECT_EQ(desktop->clientWindowNames(), "Office PC\nLab PC\n");
+
+    // The names come from the list AXWindows read once; asked again, from the window manager.
+    const auto third = makeWindow({.netName = "Home PC"});
+    ASSERT_TRUE(eventually([&] { return listed(third).has_value(); }));
+    EXPECT_EQ(desktop->clientWindowNames(), "Office PC\nLab PC\nHome PC\n");
 }
 
 // The windows' own processes answer first: while one of the client's processes has a window,
