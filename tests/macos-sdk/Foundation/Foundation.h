@@ -34,6 +34,13 @@ __attribute__((objc_root_class))
 
 @interface NSString : NSObject
 @property(readonly) NSUInteger length;
+@property(readonly) const char* fileSystemRepresentation __attribute__((objc_returns_inner_pointer))
+;
+- (BOOL)hasPrefix:(NSString*)str;
+@end
+
+@interface NSNumber : NSObject
+@property(readonly) BOOL boolValue;
 @end
 
 @interface NSArray<ObjectType> : NSObject
@@ -58,6 +65,7 @@ __attribute__((objc_root_class))
 typedef NSString* NSURLResourceKey;
 extern NSURLResourceKey const NSURLContentModificationDateKey;
 extern NSURLResourceKey const NSURLIsRegularFileKey;
+extern NSURLResourceKey const NSURLIsDirectoryKey;
 
 @interface NSURL : NSObject
 + (instancetype _Nullable)URLWithString:(NSString*)URLString;
