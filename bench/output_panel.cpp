@@ -51,7 +51,8 @@ class AnyScript final : public platform::FilesPort {
 public:
     QString homeDirectory() override { return QStringLiteral("/tmp"); }
     bool isExecutableFile(const QString&) override { return true; }
-    std::optional<std::vector<platform::DirectoryEntry>> listDirectory(const QString&) override {
+    std::optional<std::vector<platform::DirectoryEntry>> listDirectory(
+        const QString&, const QStringList&) override {
         return std::vector<platform::DirectoryEntry>{};
     }
     std::optional<QDateTime> modificationDate(const QString&) override { return std::nullopt; }
