@@ -16,6 +16,7 @@ typedef bool BOOL;
 #define YES __objc_yes
 #define NO __objc_no
 #define nil nullptr
+#define NS_RETURNS_INNER_POINTER __attribute__((objc_returns_inner_pointer))
 typedef long NSInteger;
 typedef unsigned long NSUInteger;
 typedef double NSTimeInterval;
@@ -34,8 +35,7 @@ __attribute__((objc_root_class))
 
 @interface NSString : NSObject
 @property(readonly) NSUInteger length;
-@property(readonly) const char* fileSystemRepresentation __attribute__((objc_returns_inner_pointer))
-;
+@property(readonly) const char* fileSystemRepresentation NS_RETURNS_INNER_POINTER;
 - (BOOL)hasPrefix:(NSString*)str;
 @end
 
