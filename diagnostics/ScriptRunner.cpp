@@ -117,7 +117,7 @@ void ScriptRunner::append(const QString& text) {
     if (text.isEmpty()) {
         return;
     }
-    logBuffer_ += text;
+    logBuffer_.append(text);
     emit logBufferAppended(text);
 }
 

@@ -4,6 +4,7 @@
 // logBuffer, lets the user cancel it, and records how the run ended. Owned by a shared_ptr;
 // output and exit work holds it weakly.
 
+#include "diagnostics/ChunkedText.h"
 #include "diagnostics/RunState.h"
 #include "diagnostics/ScriptCatalog.h"
 #include "platform/Dispatch.h"
@@ -39,7 +40,8 @@ public:
     void cancel();
 
     const RunState& state() const { return state_; }
-    const QString& logBuffer() const { return logBuffer_; }
+    // The whole output of the current or last run.
+    const ChunkedText& logBuffer() const { return logBuffer_; }
     const QString& scriptDirectory() const { return scriptDirectory_; }
 
 signals:
@@ -59,7 +61,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     RunState state_;
-    QString logBuffer_;
+    ChunkedText logBuffer_;
     const QString scriptDirectory_;
 };
 

@@ -49,7 +49,8 @@ TEST(OrderlyQuit, StopsEveryRunAndQuitsWhenTheLastHasExited) {
     trace.exit(15);
     rig.fx.settle();
     EXPECT_EQ(rig.quits, 1);
-    EXPECT_EQ(rig.fx.runners.monitor->logBuffer(), QStringLiteral("Report: stopped early\n"));
+    EXPECT_EQ(rig.fx.runners.monitor->logBuffer().toString(),
+              QStringLiteral("Report: stopped early\n"));
     rig.fx.advance(10s);
     EXPECT_EQ(rig.quits, 1);
 }

@@ -65,12 +65,12 @@ TEST(RealRun, OutputStreamsAndTheReportIsListed) {
     waitFor(
         [&] {
             return !window.recentReports()->showsPlaceholder() &&
-                   window.output()->logView()->toPlainText() == trace->logBuffer();
+                   window.output()->logView()->toPlainText() == trace->logBuffer().toString();
         },
         30000);
 
     const QString shown = window.output()->logView()->toPlainText();
-    EXPECT_EQ(shown, trace->logBuffer());
+    EXPECT_EQ(shown, trace->logBuffer().toString());
     EXPECT_TRUE(shown.startsWith("hop 1\nhop 2\n"));
     EXPECT_TRUE(shown.contains("hop 2000\nfrom stderr\n"));
     EXPECT_TRUE(shown.endsWith("finished\n"));

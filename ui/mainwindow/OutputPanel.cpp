@@ -102,7 +102,7 @@ void OutputPanel::flush() {
     if (!followed_) {
         return;
     }
-    const QString& buffer = followed_->logBuffer();
+    const ChunkedText& buffer = followed_->logBuffer();
     if (buffer.size() == shown_) {
         return;
     }
@@ -114,7 +114,7 @@ void OutputPanel::flush() {
     }
     QTextCursor cursor(log_->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(buffer.sliced(shown_, end - shown_));
+    cursor.insertText(buffer.mid(shown_, end - shown_));
     shown_ = end;
     scrollToEnd();
     if (shown_ < buffer.size()) {
