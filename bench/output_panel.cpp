@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
         }
         total = std::min(total, sum);
     }
-    if (panel.logView()->toPlainText() != runner->logBuffer()) {
+    if (panel.logView()->toPlainText() != runner->logBuffer().toString()) {
         std::printf("output panel  shows other text than the buffer  FAIL\n");
         return 1;
     }
