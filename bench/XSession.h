@@ -87,9 +87,10 @@ inline int devNull() {
 
 class XSession {
 public:
-    // Xvfb and openbox, and with `withBuses` a session bus with the accessibility bus launcher
-    // on it. Sets DISPLAY (and DBUS_SESSION_BUS_ADDRESS) in this process, for what it starts
-    // next. False, with `problem` set, when something is missing or does not start.
+    // Xvfb and openbox (managing windows once this returns), and with `withBuses` a session bus
+    // with the accessibility bus launcher on it. Sets DISPLAY (and DBUS_SESSION_BUS_ADDRESS) in
+    // this process, for what it starts next. False, with `problem` set, when something is missing
+    // or does not start.
     bool start(bool withBuses) {
         std::vector<const char*> programs{"Xvfb", "openbox"};
         if (withBuses) {
@@ -149,7 +150,7 @@ public:
         wm_ = Child(
             spawn({QStandardPaths::findExecutable("openbox"), "--sm-disable"}, -1, null, null));
         close(null);
-        return true;
+        return waitForWindowManager();
     }
 
     QByteArray display;
@@ -157,6 +158,10 @@ public:
     QByteArray problem;
 
 private:
+    // Until the window manager manages windows: one that has just started drops the map
+    // requests that come while it sets up.
+    bool waitForWindowManager();
+
     static constexpr const char* launcherPath = "/usr/libexec/at-spi-bus-launcher";
     // Declared so that the window manager and the buses end before the server.
     Child server_;
@@ -265,5 +270,15 @@ private:
     bool ok_ = false;
     std::vector<xcb_window_t> windows_;
 };
+
+inline bool XSession::waitForWindowManager() {
+    WindowMaker probe(display);
+    probe.make(1, "probe");
+    if (!probe.ok() || !probe.mapAll()) {
+        problem = "openbox does not manage windows";
+        return false;
+    }
+    return true;
+}
 
 }  // namespace nmt::bench
