@@ -253,8 +253,11 @@ nv_hms() {  # seconds -> h:mm:ss or m:ss
     fi
 }
 
-nv_ms_text() {  # microseconds -> "12.3 ms"
-    printf -v REPLY '%.1f ms' $(( $1 / 1000.0 ))
+nv_ms_text() {  # microseconds -> "152 ms", "12.3 ms", "< 0.1 ms": no more digits than ping gives
+    local -F ms=$(( $1 / 1000.0 ))
+    if (( ms < 0.05 )); then REPLY="< 0.1 ms"
+    elif (( ms >= 99.95 )); then printf -v REPLY '%.0f ms' $ms
+    else printf -v REPLY '%.1f ms' $ms; fi
 }
 
 # ---------------------------------------------------------------------------------------------
@@ -562,8 +565,33 @@ nv_proxy_endpoint() {
     nv_split_endpoint $u
 }
 
+# Did the connection on descriptor FD (of this process) to ADDRESS need its handshake sent
+# again? REPLY = yes, no or unknown. Linux counts the retransmissions of every socket, the
+# opening SYN among them (`ss -ti` shows "retrans:now/total").
+nv__syn_retransmitted() {  # address fd
+    REPLY=unknown
+    [[ $NV_OS == linux ]] && nv_have ss || return 0
+    local f line
+    local -i mine=0 found=0 again=0
+    nv_tmpname ssi; f=$REPLY
+    nv_run 1 $f ss -H -t -i -n -p state established dst $1
+    (( NV_RC == 0 )) || { zf_rm -f $f; return 0 }
+    for line in ${(f)"$(<$f)"}; do
+        if [[ $line != [[:space:]]* ]]; then
+            mine=0
+            [[ $line == *",pid=$sysparams[pid],fd=$2)"* ]] && { mine=1; found=1 }
+        elif (( mine )) && [[ $line == (#b)*[[:space:]]retrans:[0-9]##/([0-9]##)* ]]; then
+            (( match[1] > 0 )) && again=1
+        fi
+    done
+    zf_rm -f $f
+    (( found )) || return 0
+    (( again )) && REPLY=yes || REPLY=no
+}
+
 # TCP connect through the shell's own socket support (IPv4), or nc for IPv6.
-# Prints "connected <µs>" or "refused" or "failed <why>".
+# Prints "connected <µs> [yes|no|unknown]" or "refused" or "failed <why>"; the third word of a
+# connection that took a second or more says whether its handshake had to be sent again.
 nv__tcp_connect() {
     local ip=$1 port=$2
     local -F t0=$EPOCHREALTIME
@@ -574,10 +602,13 @@ nv__tcp_connect() {
         # minute; in a job of its own nothing else needs cleaning up, so a stop ends it at once.
         [[ $sysparams[pid] != $$ ]] && trap - TERM INT HUP
         if ztcp $ip $port 2>$ef; then
-            local fd=$REPLY
+            local fd=$REPLY again=
             local -F t1=$EPOCHREALTIME
+            # A lost handshake packet is sent again after the kernel's first timeout of 1 s:
+            # only a connection that took that long can have needed it.
+            (( t1 - t0 >= 1.0 )) && { nv__syn_retransmitted $ip $fd; again=$REPLY }
             ztcp -c $fd
-            print -r -- "connected $(( int((t1 - t0) * 1e6) ))"
+            print -r -- "connected $(( int((t1 - t0) * 1e6) ))${again:+ $again}"
         else
             err=$(<$ef)
             if [[ $err == *refused* ]]; then print -r -- refused
