@@ -565,13 +565,16 @@ nv_proxy_endpoint() {
     nv_split_endpoint $u
 }
 
-# Did the connection on descriptor FD (of this process) to ADDRESS need its handshake sent
-# again? REPLY = yes, no or unknown. Linux counts the retransmissions of every socket, the
-# opening SYN among them (`ss -ti` shows "retrans:now/total").
-nv__syn_retransmitted() {  # address fd
+# Did the connection on descriptor FD (of this process) to ADDRESS, made in US microseconds,
+# answer a handshake packet sent again? REPLY = yes, no or unknown. Linux counts each socket's
+# retransmissions, the opening SYN among them (`ss -ti` shows "retrans:now/total"), and times
+# the handshake by the packet it answered (TCP timestamps, "rtt:ms/..."). A path slower than the
+# first timeout sends the SYN again too, but its answer comes to the first one: the handshake's
+# round trip is then the whole connect time, not a second less.
+nv__syn_retransmitted() {  # address fd us
     REPLY=unknown
     [[ $NV_OS == linux ]] && nv_have ss || return 0
-    local f line
+    local f line rtt=
     local -i mine=0 found=0 again=0
     nv_tmpname ssi; f=$REPLY
     nv_run 1 $f ss -H -t -i -n -p state established dst $1
@@ -580,13 +583,17 @@ nv__syn_retransmitted() {  # address fd
         if [[ $line != [[:space:]]* ]]; then
             mine=0
             [[ $line == *",pid=$sysparams[pid],fd=$2)"* ]] && { mine=1; found=1 }
-        elif (( mine )) && [[ $line == (#b)*[[:space:]]retrans:[0-9]##/([0-9]##)* ]]; then
-            (( match[1] > 0 )) && again=1
+        elif (( mine )); then
+            [[ $line == (#b)*[[:space:]]retrans:[0-9]##/([0-9]##)* ]] && (( match[1] > 0 )) && again=1
+            [[ $line == (#b)*[[:space:]]rtt:([0-9.]##)/* ]] && rtt=$match[1]
         fi
     done
     zf_rm -f $f
     (( found )) || return 0
-    (( again )) && REPLY=yes || REPLY=no
+    if (( ! again )); then REPLY=no
+    elif [[ -n $rtt ]]; then
+        (( rtt * 1000 < $3 - 500000 )) && REPLY=yes || REPLY=no
+    fi
 }
 
 # TCP connect through the shell's own socket support (IPv4), or nc for IPv6.
@@ -606,7 +613,7 @@ nv__tcp_connect() {
             local -F t1=$EPOCHREALTIME
             # A lost handshake packet is sent again after the kernel's first timeout of 1 s:
             # only a connection that took that long can have needed it.
-            (( t1 - t0 >= 1.0 )) && { nv__syn_retransmitted $ip $fd; again=$REPLY }
+            (( t1 - t0 >= 1.0 )) && { nv__syn_retransmitted $ip $fd $(( int((t1 - t0) * 1e6) )); again=$REPLY }
             ztcp -c $fd
             print -r -- "connected $(( int((t1 - t0) * 1e6) ))${again:+ $again}"
         else

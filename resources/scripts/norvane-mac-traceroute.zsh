@@ -428,9 +428,22 @@ reverse_one() { nv_reverse_name $1; print -rn -- $REPLY }
 loss_start() {
     local p=$1
     local -i n=$2 i j m
-    local -a hop=() lost=() sent=()
+    local -a hop=() lost=() sent=() limited=()
+    # A middle hop that loses clearly more than the destination (twice its rate or more, and
+    # beyond chance at 99 %) limits its own replies: its count says nothing of the traffic, and
+    # loss may start anywhere from it on.
+    local -F kd=${H_LOST[$p.$n]:-0} nd=${H_SENT[$p.$n]:-1}
     for (( i = 1; i <= n; i++ )); do
         [[ -n ${H_ADDRS[$p.$i]} ]] && (( ${H_SENT[$p.$i]:-0} > 0 )) || continue
+        if (( i < n )); then
+            local -F ki=${H_LOST[$p.$i]} ni=${H_SENT[$p.$i]}
+            local -F pool=$(( (ki + kd) / (ni + nd) ))
+            if (( pool > 0 && pool < 1 && ki / ni >= 2 * kd / nd &&
+                  ki / ni - kd / nd > 2.33 * sqrt(pool * (1 - pool) * (1 / ni + 1 / nd)) )); then
+                limited+=($i)
+                continue
+            fi
+        fi
         hop+=($i) lost+=(${H_LOST[$p.$i]}) sent+=(${H_SENT[$p.$i]})
     done
     m=$#hop
@@ -467,7 +480,11 @@ loss_start() {
         (( acc += post[k] ))
         (( acc >= SURE )) && break
     done
-    reply=(${hop[top]} ${post[top]} ${hop[lo]} ${hop[hi]})
+    # Loss may start at a hop that limits its replies just before the first one held.
+    local -i first=${hop[lo]} prev=0
+    (( lo > 1 )) && prev=${hop[lo - 1]}
+    for k in $limited; do (( k > prev && k < first )) && { first=$k; break }; done
+    reply=(${hop[top]} ${post[top]} $first ${hop[hi]})
 }
 
 sure_text() {  # probability -> REPLY, "about 93%"

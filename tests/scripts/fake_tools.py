@@ -237,11 +237,12 @@ def traceroute(sc, args, header=True):
             print(f" 1  {dest}  0.500 ms" + ("" if single else "  0.400 ms  0.450 ms"), flush=True)
         return 0
     for line in plan.get("lines", []):
-        hop = int(line.split()[0])
-        if header and hop > maxhops:
-            break
-        if hop < first:
-            continue
+        if header:     # traceroute; tracepath prints its lines as they are
+            hop = int(line.split()[0])
+            if hop > maxhops:
+                break
+            if hop < first:
+                continue
         time.sleep(plan.get("delay", 0.01))
         print(one_probe(line, next_call(f"trace.{dest}.{hop}")) if single else line, flush=True)
     if plan.get("hang"):
