@@ -124,7 +124,8 @@ trace_path() {
     local label="Trace to ${P_NAME[$p]}"
     [[ ${P_NAME[$p]} == *$addr* ]] || label+=" ($addr)"
     local -F left=$(( NV_DEADLINE - EPOCHREALTIME ))
-    local -i paths_left=0 q
+    local -i paths_left=0
+    local q
     for q in ${P_IDS[${P_IDS[(i)$p]},-1]}; do [[ ${P_STATE[$q]} == pending ]] && (( paths_left++ )); done
     local -F bound=$(( left / paths_left - 6 ))
     (( bound > PATH_BOUND )) && bound=$PATH_BOUND
@@ -166,7 +167,7 @@ trace_path() {
             end=$path_end
             if (( r > ROUNDS )); then
                 path_settled $p && break
-                (( r == ROUNDS + 1 )) && nv_progress "  the first $ROUNDS rounds show loss they cannot place: more rounds while the time allows"
+                (( r == ROUNDS + 1 )) && nv_progress "  the first $ROUNDS rounds leave the loss they show unsettled: more rounds while the time allows"
                 end=$more_end
             fi
             local -F gap=$(( started + ROUND_GAP - EPOCHREALTIME ))
@@ -677,7 +678,8 @@ analyse() {
         local why="until the counts were enough"
         [[ ${P_MORE[$p]} == cut ]] && why="until the time ran out, before the counts were enough"
         (( rounds >= MAX_ROUNDS )) && why="up to $MAX_ROUNDS rounds, before the counts were enough"
-        finding $p more-rounds info "The first $ROUNDS rounds showed loss they could not place, so $(( rounds - ROUNDS )) more were sent $why: what this path says rests on $rounds probes per hop (${H_SENT[$p.$n]:-0} to the last hop)."
+        local -i extra=$(( rounds - ROUNDS ))
+        finding $p more-rounds info "The first $ROUNDS rounds left the loss they showed unsettled, so $extra more ${${extra:#1}:+were}${${(M)extra:#1}:+was} sent $why: what this path says rests on $rounds probes per hop (${H_SENT[$p.$n]:-0} to the last hop)."
     fi
 }
 
