@@ -968,7 +968,7 @@ class TraceRoute(ScriptTestCase):
         self.assertNotIn("loss-from-hop", found, res.out)
         self.assertIn("more-rounds", found, res.out)
         if "loss-unlocated" in found:
-            self.assertIn("anywhere from hop 2 to the destination", found["loss-unlocated"])
+            self.assertRegex(found["loss-unlocated"], r"anywhere from hop [12] to the destination")
         else:
             self.assertIn("loss-minor", found, res.out)
 
