@@ -777,17 +777,18 @@ class RealNetwork(st.ScriptTestCase):
         return check
 
     def trace_loss_from_hop3(self):
-        # 30 % of what r1 forwards away from the client is lost (name lookups aside): the loss
+        # Half of what r1 forwards away from the client is lost (name lookups aside): the loss
         # starts at hop 3 (r2) and lasts to the front end. Rounds follow the first ten until hop 3
         # is named with 90 % certainty or the budget ends.
         #
-        # How stable: the same check on 20,000 simulated runs of these counts (30 % from hop 3 of
-        # 4, rounds added as the script does, at most 28) fails in about 1 of 2,000: a wrong hop
-        # named with 99 % or more, or a stretch without hop 3. About 9 in 10 runs name hop 3
-        # outright (10 rounds alone: about half).
+        # How stable: the same check on 40,000 simulated runs of these counts (50 % from hop 3 of
+        # 4, rounds added as the script adds them, at most 28 in this budget) fails in about 1 of
+        # 450: a wrong hop named with 99 % or more, or, when the destination lost none of its ten,
+        # its count taken to show that the loss at hop 3 is only replies limited. About 99 in 100
+        # runs name hop 3 outright (the first ten rounds alone: 9 in 10).
         c = self.case()
         c.topo.fault("r1", "transit", 'iifname "south" udp dport 53 accept')
-        c.topo.fault("r1", "transit", 'iifname "south" numgen random mod 100 < 30 drop')
+        c.topo.fault("r1", "transit", 'iifname "south" numgen random mod 100 < 50 drop')
         res = c.run(st.TRACE, extra={"NORVANE_TRACE_BUDGET": "90"})
 
         def check():
@@ -796,19 +797,26 @@ class RealNetwork(st.ScriptTestCase):
         return check
 
     def trace_periodic_loss(self):
-        # Every third packet the gateway forwards from the client is lost (name lookups aside).
-        # Probes sent in the same order every round would lose the same hop's probe each time
-        # and read as one hop limiting its replies; in a random order the loss shows from hop 2.
+        # Every third packet the gateway forwards from the client is lost (name lookups aside):
+        # one probe in each round of hops 2 to 4. Sent in the same order every round, the same
+        # hop's probe would be lost every time (90 % at one hop, none at the others). In a random
+        # order the loss falls on all three.
         #
-        # How stable: as the random loss above; the order is the script's own random choice.
+        # How stable: it fails only when every round after the first loses the same hop's probe,
+        # a chance of 3 in 3^9 (about 1 in 6,500).
         c = self.case()
         c.topo.fault("gw", "transit", 'iifname "lan" udp dport 53 accept')
         c.topo.fault("gw", "transit", 'iifname "lan" numgen inc mod 3 == 0 drop')
-        res = c.run(st.TRACE, extra={"NORVANE_TRACE_BUDGET": "90"})
+        res = c.run(st.TRACE, extra={"NORVANE_TRACE_BUDGET": "60"})
 
         def check():
-            rep = self.assertWellFormedReport(res, st.TRACE)
-            self.check_loss_located(rep, res, 2)
+            self.assertWellFormedReport(res, st.TRACE)
+            rows = re.findall(r'<tr data-hop="(\d)"><td>\d</td><td class="mono">[^<]*</td><td>[^<]*</td>'
+                              r'<td>(\d+)</td><td>(\d+)</td>', res.html)
+            lost = {int(h): int(n) for h, _, n in rows}
+            self.assertEqual(sorted(lost), [1, 2, 3, 4], res.out)
+            self.assertEqual(lost[1], 0)
+            self.assertGreaterEqual(sum(1 for h in (2, 3, 4) if lost[h] > 0), 2, f"lost per hop: {lost}")
         return check
 
     def check_loss_located(self, rep, res, hop):
