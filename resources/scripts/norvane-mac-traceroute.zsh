@@ -643,7 +643,6 @@ analyse() {
             if (( i == 1 )); then
                 hop_name 1
                 local first=$REPLY
-                nv_ms_text ${med[1]}
                 local after=", and the hops after it are as slow"
                 (( end == 1 )) && after=
                 nv_ms_text $LOCAL_LINK_US
@@ -784,7 +783,7 @@ report_body() {
     print -rn -- '<p class="meta">'
     local per="$ROUNDS probes per hop or more, in rounds at least ${ROUND_GAP%.*} s apart"
     [[ $TOOL == tracepath ]] && per="the probes tracepath sends per hop"
-    nv_t "Tool: ${TOOL:-none}, $per, $WAIT s wait, at most $NORVANE_TRACE_MAX_HOPS hops. Loss that starts at a hop and lasts to the destination marks the link into that hop; loss at one middle hop only is that router limiting its replies. Where loss starts is named only when the counts make it at least $(( int(SURE * 100) ))% certain, and traffic is said not to be lost only when the destination's own count makes that as certain; when the first $ROUNDS rounds fall short, more follow while the time allows (up to $MAX_ROUNDS). Each round's probes go out in a random order of hops. Hop 1 is compared with what a local link takes (a few milliseconds)."
+    nv_t "Tool: ${TOOL:-none}, $per, $WAIT s wait, at most $NORVANE_TRACE_MAX_HOPS hops. Loss that starts at a hop and lasts to the destination marks the link into that hop; loss at one middle hop only is that router limiting its replies. Where loss starts is named only when the counts make it at least $(( int(SURE * 100) ))% certain, and traffic is said not to be lost only when the destination's own count makes that as certain; when the first $ROUNDS rounds fall short, more follow while the time allows (up to $MAX_ROUNDS). After the first round, each round's probes go out in a random order of hops. Hop 1 is compared with what a local link takes (a few milliseconds)."
     print -r -- '</p>'
     for p in $P_IDS; do
         print -rn -- "<h2 id=\"path-$p\">"; nv_t ${P_NAME[$p]}
