@@ -573,22 +573,28 @@ nv_proxy_endpoint() {
 # round trip is then the whole connect time, not a second less.
 nv__syn_retransmitted() {  # address fd us
     REPLY=unknown
-    [[ $NV_OS == linux ]] && nv_have ss || return 0
-    local f line rtt=
+    [[ $NV_OS == linux ]] && nv_have ss && zmodload -F zsh/stat b:zstat 2>/dev/null || return 0
+    # The socket by its inode ("socket:[N]"): asking ss for the processes is far slower.
+    local -a link
+    zstat -L -A link +link /proc/$sysparams[pid]/fd/$2 2>/dev/null || return 0
+    [[ ${link[1]} == (#b)socket:\[(<->)\] ]] || return 0
+    local ino=$match[1] f line rtt=
     local -i mine=0 found=0 again=0
     nv_tmpname ssi; f=$REPLY
-    nv_run 1 $f ss -H -t -i -n -p state established dst $1
-    (( NV_RC == 0 )) || { zf_rm -f $f; return 0 }
+    REPLY=unknown
+    nv_run 0.7 $f ss -H -t -i -e -n state established dst $1
+    if (( NV_RC != 0 )); then zf_rm -f $f; REPLY=unknown; return 0; fi
     for line in ${(f)"$(<$f)"}; do
         if [[ $line != [[:space:]]* ]]; then
             mine=0
-            [[ $line == *",pid=$sysparams[pid],fd=$2)"* ]] && { mine=1; found=1 }
+            [[ $line == *" ino:$ino "* ]] && { mine=1; found=1 }
         elif (( mine )); then
             [[ $line == (#b)*[[:space:]]retrans:[0-9]##/([0-9]##)* ]] && (( match[1] > 0 )) && again=1
             [[ $line == (#b)*[[:space:]]rtt:([0-9.]##)/* ]] && rtt=$match[1]
         fi
     done
     zf_rm -f $f
+    REPLY=unknown
     (( found )) || return 0
     if (( ! again )); then REPLY=no
     elif [[ -n $rtt ]]; then

@@ -33,7 +33,9 @@ typeset -ri RESOLVE_EVERY=150      # ticks between fresh lookups of the front en
 # take this long. Both are shorter than two ticks, so a round's probes report before the round
 # after next is due, however slowly they are answered.
 typeset -ri PING_WAIT=3 TCP_BOUND=3
-typeset -r JOB_SLACK=0.5           # how long after its bound a probe's job may take to report
+# How long after its bound a probe's job may take to report: a TCP probe then asks the system
+# whether its handshake was sent again.
+typeset -r JOB_SLACK=1.0
 # A handshake packet that is lost is sent again after 1 s, and the connection then succeeds a
 # second late: that is a lost packet, not a second of latency. Linux says so of every
 # connection; elsewhere a connect of 1 s or more that took RETRY_GAP longer than the pings'
