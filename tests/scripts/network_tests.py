@@ -582,11 +582,12 @@ class RealNetwork(st.ScriptTestCase):
         # script must place the loss at hop 2 or give a stretch that holds it, and never call
         # hop 2's loss rate limiting.
         #
-        # How stable: the same check on 20,000 simulated runs of these counts (10 probes per hop,
-        # 50 % loss from hop 2 of 4) fails in about 1 of 600 (0.16 %): a wrong hop named with 99 %
-        # or more, or a stretch without hop 2. A wrong hop named with less certainty is within
-        # what the report says of itself and passes (about 0.4 % of runs); about 86 % of runs
-        # name hop 2 outright.
+        # How stable: the same check on 40,000 simulated runs of these counts (50 % loss from hop 2
+        # of 4, rounds added as the script adds them) fails in about 1 of 400 (0.24 %): a wrong hop
+        # named with 99 % or more, or, when the destination lost none of its ten, its count taken
+        # to show that the loss further up is only replies limited. A wrong hop named with less
+        # certainty is within what the report says of itself and passes (about 0.9 % of runs);
+        # about 99 % of runs name hop 2 outright (the first ten rounds alone: 86 %).
         c = self.case()
         c.topo.fault("gw", "transit", 'iifname "lan" udp dport 53 accept')
         c.topo.fault("gw", "transit", 'iifname "lan" numgen random mod 100 < 50 drop')
