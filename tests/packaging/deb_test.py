@@ -148,7 +148,7 @@ def check_lintian(deb):
     if not shutil.which("lintian"):
         check(False, "lintian is not installed")
         return
-    out = run(["lintian", "--info", "--pedantic", deb])
+    out = run(["lintian", "--display-info", "--pedantic", deb])
     tags = [line for line in out.stdout.splitlines() if line[:2] in ("E:", "W:", "I:", "P:")]
     print("lintian:", *(tags or ["(nothing)"]), sep="\n  ", flush=True)
     check(not [t for t in tags if t[:2] in ("E:", "W:")], "lintian finds no error or warning")
