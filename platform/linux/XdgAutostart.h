@@ -30,7 +30,7 @@ public:
     // break).
     static QByteArray entryFor(const QString& program);
     // `program` as the Exec key's one argument: quoted where it holds a reserved character,
-    // with the escapes that the Desktop Entry Specification asks for.
+    // with the escapes that freedesktop.org's desktop entry format asks for.
     static QString execValue(const QString& program);
 
 private:
