@@ -144,6 +144,12 @@ typedef NS_OPTIONS(NSUInteger, NSEventModifierFlags) {
     NSEventModifierFlagFunction = 1 << 23,
 };
 
+// NSCell.h: the control state values (a menu item's check mark among them).
+typedef NSInteger NSControlStateValue;
+static const NSControlStateValue NSControlStateValueMixed = -1;
+static const NSControlStateValue NSControlStateValueOff = 0;
+static const NSControlStateValue NSControlStateValueOn = 1;
+
 @interface NSMenuItem : NSObject <NSCopying>
 + (NSMenuItem*)separatorItem;
 - (instancetype)initWithTitle:(NSString*)string
@@ -153,6 +159,7 @@ typedef NS_OPTIONS(NSUInteger, NSEventModifierFlags) {
 @property(nullable) SEL action;
 @property(getter=isEnabled) BOOL enabled;
 @property NSEventModifierFlags keyEquivalentModifierMask;
+@property NSControlStateValue state;
 @end
 
 @interface NSMenu : NSObject <NSCopying>

@@ -1,5 +1,5 @@
-// Declarations of the Service Management interfaces (login items and the app's own services),
-// written from Apple's documentation, for the compile-only check.
+// Declarations of the Service Management interfaces (the application as a login item, and its own
+// services; macOS 13 and later), written from Apple's documentation, for the compile-only check.
 #pragma once
 
 #include <Foundation/Foundation.h>
@@ -11,7 +11,7 @@ typedef NS_ENUM(NSInteger, SMAppServiceStatus) {
     SMAppServiceStatusEnabled = 1,
     SMAppServiceStatusRequiresApproval = 2,
     SMAppServiceStatusNotFound = 3,
-};
+} API_AVAILABLE(macos(13.0));
 
 API_AVAILABLE(macos(13.0))
 @interface SMAppService : NSObject
