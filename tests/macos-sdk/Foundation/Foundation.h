@@ -121,6 +121,7 @@ typedef NSString* NSNotificationName;
 
 @interface NSOperationQueue : NSObject
 @property(class, readonly, strong) NSOperationQueue* mainQueue API_AVAILABLE(macos(10.6));
+- (void)addOperationWithBlock:(void (^)(void))block API_AVAILABLE(macos(10.6));
 @end
 
 @interface NSNotificationCenter : NSObject
