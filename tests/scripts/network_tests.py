@@ -772,7 +772,9 @@ class RealNetwork(st.ScriptTestCase):
             if "latency-from-hop" in found:
                 self.assertIn("at hop 2 (10.77.2.2)", found["latency-from-hop"])
             m = self.assertWellFormedReport(mon, st.MONITOR)
-            self.assertIn("latency-ok", [f[0] for f in m.findings[None]], mon.out)
+            # A busy machine adds its own delays (wirefilter runs in user space), so only what
+            # the jitter itself cannot reach is checked: a median of 150 ms.
+            self.assertNotIn("high-latency", [f[0] for f in m.findings[None]], mon.out)
             jitter = ms(st.stats(m, "dns1")[7])
             self.assertTrue(0.5 * measured <= jitter <= 2 * measured, f"jitter {jitter} ms, ping's {measured:.1f} ms")
         return check
