@@ -775,8 +775,10 @@ class RealNetwork(st.ScriptTestCase):
             # A busy machine adds its own delays (wirefilter runs in user space), so only what
             # the jitter itself cannot reach is checked: a median of 150 ms.
             self.assertNotIn("high-latency", [f[0] for f in m.findings[None]], mon.out)
+            # The monitor's sixteen replies against ping's thirty, through the same link (whose
+            # queue keeps packets in order, so probes sent together share their delay).
             jitter = ms(st.stats(m, "dns1")[7])
-            self.assertTrue(0.5 * measured <= jitter <= 2 * measured, f"jitter {jitter} ms, ping's {measured:.1f} ms")
+            self.assertTrue(measured / 3 <= jitter <= 3 * measured, f"jitter {jitter} ms, ping's {measured:.1f} ms")
         return check
 
     def trace_loss_from_hop3(self):
