@@ -94,7 +94,7 @@ public:
     explicit LinuxPlatform(PlatformOptions options)
         : dispatch_(setUpQueueThread),
           desktop_(makeDesktop(std::move(options.note))),
-          workspace_(desktop_.applications(), QDBusConnection::systemBus(), settingsOpener()) {}
+          workspace_(desktop_.applications(), QDBusConnection::systemBus()) {}
 
     Dispatcher& dispatch() override { return dispatch_; }
     AccessibilityPort& accessibility() override { return desktop_.accessibility(); }
@@ -121,14 +121,6 @@ public:
     }
 
 private:
-    // On X11, "Grant" turns the desktop's accessibility switch on.
-    std::function<bool(const QUrl&)> settingsOpener() {
-        if (!desktop_.x11) {
-            return {};
-        }
-        return [x11 = desktop_.x11.get()](const QUrl& url) { return x11->openURL(url); };
-    }
-
     ThreadDispatcher dispatch_;
     Desktop desktop_;
     LinuxWorkspace workspace_;

@@ -14,7 +14,7 @@ struct QuitRig {
     int quits = 0;
     OrderlyQuit quit{{fx.runners.reach, fx.runners.monitor, fx.runners.traceRoute},
                      fx.dispatch.mainQueue(),
-                     [this] { ++quits; }};
+                     [this](OrderlyQuit::Background) { ++quits; }};
 
     FakeProcesses::Launch start(ScriptCatalog script, std::shared_ptr<ScriptRunner> r) {
         r->run(script, {});

@@ -20,7 +20,10 @@ enum : NSUInteger {
 @property(class, readonly) NSRunningApplication* currentApplication;
 @property(readonly) pid_t processIdentifier;
 @property(readonly, copy) NSString* _Nullable bundleIdentifier;
+@property(readonly, getter=isFinishedLaunching) BOOL finishedLaunching;
 - (BOOL)activateWithOptions:(NSApplicationActivationOptions)options;
+- (BOOL)activateFromApplication:(NSRunningApplication*)application
+                        options:(NSApplicationActivationOptions)options NMT_SDK_MACOS(14.0);
 + (NSArray<NSRunningApplication*>*)runningApplicationsWithBundleIdentifier:
     (NSString*)bundleIdentifier;
 + (instancetype _Nullable)runningApplicationWithProcessIdentifier:(pid_t)pid;
@@ -28,10 +31,21 @@ enum : NSUInteger {
 
 extern NSNotificationName const NSWorkspaceDidWakeNotification;
 
+@interface NSWorkspaceOpenConfiguration : NSObject
++ (instancetype)configuration;
+@property BOOL activates;
+@end
+
 @interface NSWorkspace : NSObject
 @property(class, readonly, strong) NSWorkspace* sharedWorkspace;
 @property(readonly, strong) NSNotificationCenter* notificationCenter;
 - (BOOL)openURL:(NSURL*)url;
+- (NSURL* _Nullable)URLForApplicationWithBundleIdentifier:(NSString*)bundleIdentifier;
+- (void)openApplicationAtURL:(NSURL*)applicationURL
+               configuration:(NSWorkspaceOpenConfiguration*)configuration
+           completionHandler:(void (^_Nullable)(NSRunningApplication* _Nullable app,
+                                                NSError* _Nullable error))completionHandler
+    NMT_SDK_MACOS(10.15);
 @end
 
 @interface NSResponder : NSObject

@@ -120,6 +120,8 @@ typedef NSString* NSNotificationName;
 @end
 
 @interface NSOperationQueue : NSObject
+@property(class, readonly, strong) NSOperationQueue* mainQueue;
+- (void)addOperationWithBlock:(void (^)(void))block;
 @end
 
 @interface NSNotificationCenter : NSObject
