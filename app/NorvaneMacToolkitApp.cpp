@@ -30,9 +30,9 @@ DetectionPorts detectionPorts(platform::Platform& p) {
 
 }  // namespace
 
-NorvaneMacToolkitApp::NorvaneMacToolkitApp(QGuiApplication& app)
+NorvaneMacToolkitApp::NorvaneMacToolkitApp(QGuiApplication& app, const MakePlatform& makePlatform)
     : noteTarget_(std::make_shared<std::weak_ptr<DebugLog>>()),
-      platform_(platform::makePlatform(platformOptions(noteTarget_))),
+      platform_(makePlatform(platformOptions(noteTarget_))),
       appDelegate_(new AppDelegate(app, platform_->statusItem(), [this] { quit(); })),
       debugLog_(DebugLog::create(platform_->dispatch(), DebugLog::defaultMaxLines,
                                  DebugLog::defaultPath(), DebugLog::DiskMirror::on)),

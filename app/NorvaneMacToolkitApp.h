@@ -14,6 +14,7 @@
 #include "platform/Platform.h"
 #include "session/SessionMonitor.h"
 
+#include <functional>
 #include <memory>
 
 class QGuiApplication;
@@ -26,7 +27,12 @@ class Scenes;
 
 class NorvaneMacToolkitApp {
 public:
-    explicit NorvaneMacToolkitApp(QGuiApplication& app);
+    using MakePlatform =
+        std::function<std::unique_ptr<platform::Platform>(platform::PlatformOptions)>;
+
+    // `makePlatform` is the platform's own composition, but in tests.
+    explicit NorvaneMacToolkitApp(QGuiApplication& app,
+                                  const MakePlatform& makePlatform = platform::makePlatform);
     ~NorvaneMacToolkitApp();
 
     // The main window and the menu-bar item; the first time, then the automation question.
