@@ -47,15 +47,17 @@ NorvaneMacToolkitApp::NorvaneMacToolkitApp(QGuiApplication& app, const MakePlatf
           std::vector{reachRunner_, monitorRunner_, traceRouteRunner_},
           platform_->dispatch().mainQueue(),
           [this](OrderlyQuit::Background background) {
-              background_ = background;
+              backgroundAtQuit_ = background;
               // Queued: the quit event it sends comes back through the filter below, which lets
               // it pass now.
               QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
                                         Qt::QueuedConnection);
           },
           std::vector<OrderlyQuit::BackgroundWork>{
-              [monitor = sessionMonitor_](auto stopped) { monitor->stop(std::move(stopped)); },
-              [permissions = permissions_](auto stopped) {
+              [monitor = sessionMonitor_.get()](auto stopped) {
+                  monitor->stop(std::move(stopped));
+              },
+              [permissions = permissions_.get()](auto stopped) {
                   permissions->stop(std::move(stopped));
               }})),
       quitRequests_(new QuitRequests(app, *orderlyQuit_)) {
@@ -97,7 +99,7 @@ void NorvaneMacToolkitApp::quit() {
 }
 
 void NorvaneMacToolkitApp::leaveIfBackgroundWorkRuns(int exitCode) {
-    if (background_ == OrderlyQuit::Background::stopped) {
+    if (backgroundAtQuit_ == OrderlyQuit::Background::stopped) {
         return;
     }
     // What still runs a script goes first: each runner kills what is left of its child when it

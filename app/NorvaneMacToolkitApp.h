@@ -62,7 +62,7 @@ private:
     QuitRequests* quitRequests_;
     std::unique_ptr<ui::Scenes> scenes_;
     bool automationAsked_ = false;
-    OrderlyQuit::Background background_ = OrderlyQuit::Background::stopped;
+    OrderlyQuit::Background backgroundAtQuit_ = OrderlyQuit::Background::stopped;
 };
 
 }  // namespace nmt

@@ -31,6 +31,7 @@ enum : NSUInteger {
 
 extern NSNotificationName const NSWorkspaceDidWakeNotification;
 
+NMT_SDK_MACOS(10.15)
 @interface NSWorkspaceOpenConfiguration : NSObject
 + (instancetype)configuration;
 @property BOOL activates;
