@@ -38,12 +38,19 @@ public:
     platform::ProcessesPort& processes() override { return processes_; }
     platform::FilesPort& files() override { return files_; }
     platform::StatusItemPort& statusItem() override { return statusItem_; }
+    platform::LoginItemPort& loginItem() override { return loginItem_; }
     QString scriptDirectory() override { return scriptFolder; }
     QVariantMap applicationInfo() override { return {}; }
     void onTerminationRequest(std::function<void()>) override {}
 
 private:
+    struct NoLoginItem final : platform::LoginItemPort {
+        bool isEnabled() override { return false; }
+        bool setEnabled(bool) override { return false; }
+    };
+
     platform::ThreadDispatcher dispatch_;
+    NoLoginItem loginItem_;
     sim::SimulatedDesktop& desktop_;
     FakeProcesses& processes_;
     FakeFiles& files_;
