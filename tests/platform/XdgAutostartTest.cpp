@@ -57,7 +57,7 @@ TEST_F(XdgAutostartTest, TheEntryIsValidForAnyProgramPath) {
     if (validator.isEmpty()) {
         GTEST_SKIP() << "desktop-file-validate (desktop-file-utils) is not installed";
     }
-    for (const QString program :
+    for (const QString& program :
          {QStringLiteral("/usr/bin/norvane-mac-toolkit"),
           QStringLiteral("/home/ada/My Apps/100% \"$HOME\" `x` \\ (1)/nmt")}) {
         const QString file = home.write("entry.desktop", XdgAutostart::entryFor(program));
