@@ -95,7 +95,7 @@ public:
     explicit LinuxPlatform(PlatformOptions options)
         : dispatch_(setUpQueueThread),
           desktop_(makeDesktop(options.note)),
-          workspace_(desktop_.applications(), QDBusConnection::systemBus(), settingsOpener()),
+          workspace_(desktop_.applications(), QDBusConnection::systemBus()),
           loginItem_(QCoreApplication::applicationFilePath(), std::move(options.note)) {}
 
     Dispatcher& dispatch() override { return dispatch_; }
@@ -124,14 +124,6 @@ public:
     }
 
 private:
-    // On X11, "Grant" turns the desktop's accessibility switch on.
-    std::function<bool(const QUrl&)> settingsOpener() {
-        if (!desktop_.x11) {
-            return {};
-        }
-        return [x11 = desktop_.x11.get()](const QUrl& url) { return x11->openURL(url); };
-    }
-
     ThreadDispatcher dispatch_;
     Desktop desktop_;
     LinuxWorkspace workspace_;

@@ -18,7 +18,8 @@ namespace {
 
 class MacPlatform final : public Platform {
 public:
-    explicit MacPlatform(PlatformOptions options) : options_(std::move(options)) {}
+    explicit MacPlatform(PlatformOptions options)
+        : options_(std::move(options)), accessibility_([this] { openAccessibilityPage(); }) {}
 
     Dispatcher& dispatch() override { return dispatch_; }
     AccessibilityPort& accessibility() override { return accessibility_; }
@@ -50,6 +51,15 @@ public:
     }
 
 private:
+    // "Grant" asks from the permissions queue; the page opens on the main thread, through the
+    // workspace like every other URL.
+    void openAccessibilityPage() {
+        dispatch_.mainQueue()->async([this] {
+            workspace_.openURL(QUrl(QStringLiteral(
+                "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility")));
+        });
+    }
+
     PlatformOptions options_;
     // Declared first, destroyed last: the other ports' work may still reach the queues.
     macos::MacDispatcher dispatch_;
