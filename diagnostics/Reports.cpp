@@ -93,7 +93,7 @@ std::vector<ReportEntry> newestEntries(platform::FilesPort& files,
 }  // namespace
 
 QString reportsDirectory(platform::FilesPort& files) {
-    return QDir(files.homeDirectory()).filePath(QStringLiteral("Desktop"));
+    return files.desktopDirectory();
 }
 
 std::optional<QUrl> latestReport(platform::FilesPort& files, ScriptCatalog script,

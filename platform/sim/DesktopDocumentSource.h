@@ -9,6 +9,7 @@
 // threads), so asking never waits for another thread; a thread that finds the file changed
 // parses it again itself.
 
+#include "platform/FileStamp.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/SimulatedDesktop.h"
 
@@ -36,20 +37,11 @@ public:
     static QString eventLogPath(const QString& documentPath);
 
 private:
-    struct Stamp {
-        bool exists = false;
-        qint64 size = -1;
-        qint64 mtimeNs = 0;
-        quint64 inode = 0;
-        bool operator==(const Stamp&) const = default;
-    };
-    static Stamp stampOf(const QString& path);
-
     // What one thread read last of one source.
     struct Reading {
         std::weak_ptr<const int> source;
-        Stamp stamp;
-        SimulatedDesktop::Snapshot desktop;  // null until the thread has read
+        std::optional<platform::FileStamp> stamp;  // absent: nothing there, a state of its own
+        SimulatedDesktop::Snapshot desktop;        // null until the thread has read
     };
     Reading& readingOfThisThread();
     // Reports the document's state of health when it differs from the last one reported.
