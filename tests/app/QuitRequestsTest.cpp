@@ -40,7 +40,8 @@ TEST(QuitRequests, AQuitEventStartsTheOrderlyQuitAndWaitsForIt) {
     run.exit(15, "Report: stopped early\n");
     fx.settle();
     EXPECT_EQ(quits, 1);
-    EXPECT_EQ(fx.runners.monitor->logBuffer().toString(), QStringLiteral("Report: stopped early\n"));
+    EXPECT_EQ(fx.runners.monitor->logBuffer().toString(),
+              QStringLiteral("Report: stopped early\n"));
     QEvent after(QEvent::Quit);
     EXPECT_FALSE(QCoreApplication::sendEvent(&stand, &after)) << "passed on";
     EXPECT_TRUE(after.isAccepted());
