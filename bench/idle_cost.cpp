@@ -24,13 +24,16 @@
 #include "debuglog/DebugCollector.h"
 #include "diagnostics/Reports.h"
 #include "permissions/AppleEventsPermission.h"
+#include "permissions/PermissionsService.h"
 #include "platform/ThreadDispatcher.h"
 #include "platform/linux/AccessibilityBus.h"
 #include "platform/linux/LinuxFiles.h"
+#include "platform/linux/LinuxThreads.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/sim/DesktopDocumentSource.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "session/DetectSessions.h"
+#include "session/SessionMonitor.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -250,6 +253,11 @@ struct Alone {
     double total() const { return passes + polls + log + main; }
 };
 
+// The calling thread set up as the application's queue of that name is (its priority).
+void likeQueue(const QString& label, platform::QualityOfService qos) {
+    platform::setUpQueueThread(label, qos);
+}
+
 // CPU time of a thread that does `work` `count` times, `interval` seconds apart.
 template <typename Work>
 double everyInterval(std::chrono::steady_clock::time_point begin, int count, int interval,
@@ -268,8 +276,8 @@ struct Publication {
 };
 
 // The wake-ups the application's work asks for over `seconds`, each on a thread of its own, at
-// the application's rhythm and over the document and home the application reads: what doing
-// only this work costs, waking up for it included.
+// the application's rhythm and priorities and over the document and home the application reads:
+// what doing only this work costs, waking up for it included.
 Alone runAlone(const QString& document, const QString& home, int seconds) {
     sim::DesktopDocumentSource source(document, {});
     sim::SimulatedDesktop desktop(
@@ -289,6 +297,7 @@ Alone runAlone(const QString& document, const QString& home, int seconds) {
     Mailbox<Publication> toMain;
     Alone alone;
     std::thread passes([&] {
+        likeQueue(SessionMonitor::queueLabel(), platform::QualityOfService::utility);
         alone.passes = everyInterval(begin, seconds / passInterval, passInterval, [&] {
             DebugCollector collector;
             DetectorStatus status = detectSessions(ports, &collector);
@@ -301,6 +310,7 @@ Alone runAlone(const QString& document, const QString& home, int seconds) {
         });
     });
     std::thread polls([&] {
+        likeQueue(PermissionsService::queueLabel(), platform::QualityOfService::utility);
         alone.polls = everyInterval(begin, seconds / pollInterval, pollInterval, [&] {
             if (!desktop.isProcessTrusted() || !checkAppleEventsPermission(desktop)) {
                 std::abort();
@@ -309,6 +319,8 @@ Alone runAlone(const QString& document, const QString& home, int seconds) {
     });
     // The debug log's queue: the retained lines, and the same lines at the end of its file.
     std::thread log([&] {
+        likeQueue(QStringLiteral("com.norvane.mactoolkit.debug-log"),
+                  platform::QualityOfService::unspecified);
         const double before = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         std::deque<QString> buffer;
         while (auto lines = toLog.take(end)) {
