@@ -282,6 +282,16 @@ TEST_F(X11DesktopOnXvfb, InstancesAreOneApplication) {
     const auto third = makeWindow({.netName = "Home PC"});
     ASSERT_TRUE(eventually([&] { return listed(third).has_value(); }));
     EXPECT_EQ(desktop->clientWindowNames(), "Office PC\nLab PC\nHome PC\n");
+
+    // The list the instances were found in serves only the AXWindows that follows them.
+    ASSERT_EQ(desktop->runningApplications(clientProgram).size(), 2u);
+    const auto fourth = makeWindow({.netName = "Late PC"});
+    ASSERT_TRUE(eventually([&] { return listed(fourth).has_value(); }));
+    desktop->copyWindowInfo(windowListExcludeDesktopElements, 0);
+    const auto app = desktop->createApplication(pids.front().processIdentifier);
+    EXPECT_EQ(std::get<std::vector<AXElement>>(*desktop->copyAttributeValue(app, "AXWindows").value)
+                  .size(),
+              4u);
 }
 
 // The windows' own processes answer first: while one of the client's processes has a window,

@@ -87,18 +87,26 @@ AXCopyResult X11Desktop::copyAttributeValue(const AXElement& element, const QStr
             return {ax_error::attributeUnsupported, std::nullopt};
         }
         const std::int32_t pid = applicationPid(element);
+        std::optional<WindowPicture> picture;
         {
             std::lock_guard lock(mutex_);
+            picture.swap(picture_);
             names_.reset();  // whatever happens now, it is no picture for the names
         }
         // The client's processes are one application; any other process is one of its own.
-        ClientCheck check(*this);
+        ClientCheck check(*this, picture ? std::move(picture->clients)
+                                         : std::unordered_map<std::int32_t, bool>{});
         const bool client = check(pid);
         if (!client && !processExists(pid, uid_, options_.procRoot)) {
             return {ax_error::cannotComplete, std::nullopt};
         }
-        auto windows =
-            display_ ? display_->clientWindows(X11Display::Order::mapping) : std::nullopt;
+        // The list the instances were just found in, else the window manager's now.
+        std::optional<std::vector<X11Window>> windows;
+        if (picture) {
+            windows = std::move(picture->windows);
+        } else if (display_) {
+            windows = display_->clientWindows(X11Display::Order::mapping);
+        }
         if (!windows) {
             return {ax_error::cannotComplete, std::nullopt};
         }
@@ -140,7 +148,14 @@ bool X11Desktop::runsProgramOfThisUser(std::int32_t pid, const QString& program)
     return processRuns(pid, program, uid_, options_.procRoot);
 }
 
-X11Desktop::ClientCheck::ClientCheck(const X11Desktop& desktop) : desktop_(desktop) {}
+X11Desktop::ClientCheck::ClientCheck(const X11Desktop& desktop,
+                                     std::unordered_map<std::int32_t, bool> answers)
+    : desktop_(desktop), answers_(std::move(answers)) {}
+
+void X11Desktop::dropPicture() {
+    std::lock_guard lock(mutex_);
+    picture_.reset();
+}
 
 bool X11Desktop::ClientCheck::operator()(std::int32_t pid) {
     auto [it, added] = answers_.try_emplace(pid, false);
@@ -162,6 +177,7 @@ AXPidResult X11Desktop::getPid(const AXElement& element) {
 }
 
 std::int32_t X11Desktop::performAction(const AXElement& element, const QString& action) {
+    dropPicture();
     if (!isWindow(element) || pidOf(element) == 0) {
         return ax_error::invalidUIElement;
     }
@@ -194,6 +210,7 @@ std::optional<QString> X11Desktop::clientWindowNames() {
     {
         std::lock_guard lock(mutex_);
         picture.swap(names_);
+        picture_.reset();
     }
     if (!picture) {
         // The windows' own processes are asked (a few), not every process on the system.
@@ -253,6 +270,7 @@ void X11Desktop::launchTarget(const QString&) {}
 // Window server
 
 std::optional<PropertyValue> X11Desktop::copyWindowInfo(std::uint32_t options, std::uint32_t) {
+    dropPicture();
     auto windows =
         display_ ? display_->clientWindows(X11Display::Order::stacking, X11Display::Position::read)
                  : std::nullopt;
@@ -278,12 +296,24 @@ std::optional<PropertyValue> X11Desktop::copyWindowInfo(std::uint32_t options, s
 std::vector<RunningApplication> X11Desktop::runningApplications(const QString& bundleIdentifier) {
     // The windows' own processes first: a few, where /proc holds hundreds. Every process is
     // looked at only when no window belongs to the client (one still connecting has none).
+    const bool client = bundleIdentifier == options_.clientProgram;
+    auto windows = display_ ? display_->clientWindows(X11Display::Order::mapping) : std::nullopt;
+    ClientCheck check(*this);
     std::vector<std::int32_t> pids;
-    for (const std::int32_t pid : display_
-                                      ? display_->windowPids().value_or(std::vector<std::int32_t>{})
-                                      : std::vector<std::int32_t>{}) {
-        if (runsProgramOfThisUser(pid, bundleIdentifier)) {
-            pids.push_back(pid);
+    for (const auto& window : windows.value_or(std::vector<X11Window>{})) {
+        if (!window.pid || std::find(pids.begin(), pids.end(), *window.pid) != pids.end()) {
+            continue;
+        }
+        if (client ? check(*window.pid) : runsProgramOfThisUser(*window.pid, bundleIdentifier)) {
+            pids.push_back(*window.pid);
+        }
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (client && windows) {
+            picture_ = WindowPicture{std::move(*windows), std::move(check).answers()};
+        } else {
+            picture_.reset();
         }
     }
     if (pids.empty()) {
@@ -298,6 +328,7 @@ std::vector<RunningApplication> X11Desktop::runningApplications(const QString& b
 }
 
 std::optional<RunningApplication> X11Desktop::runningApplication(std::int32_t pid) {
+    dropPicture();
     if (!processExists(pid, uid_, options_.procRoot)) {
         return std::nullopt;
     }

@@ -10,10 +10,11 @@
 // xfreerdp runs one process per connection, where Windows App shows every session in one: the
 // client's processes here are one application, whose element lists the windows of them all.
 //
-// Accessibility answers come from the window list read by the application element's AXWindows:
-// the window elements it hands out are read from that list, and the System Events name list
-// that follows it in a pass is taken from it too, so one pass sees one consistent picture and
-// costs one round of requests to the server.
+// A pass sees one consistent picture and costs one round of requests to the server: the window
+// list read to find the client's instances is the one the application element's AXWindows reads
+// right after (asked at any other moment, it reads the window manager itself), the window
+// elements it hands out are read from that list, and the System Events name list that follows is
+// taken from it too.
 
 #include "platform/Accessibility.h"
 #include "platform/AppleEvents.h"
@@ -98,19 +99,31 @@ private:
     // isClientProcess, asked once per process.
     class ClientCheck {
     public:
-        explicit ClientCheck(const X11Desktop& desktop);
+        explicit ClientCheck(const X11Desktop& desktop,
+                             std::unordered_map<std::int32_t, bool> answers = {});
         bool operator()(std::int32_t pid);
+        std::unordered_map<std::int32_t, bool> answers() && { return std::move(answers_); }
 
     private:
         const X11Desktop& desktop_;
         std::unordered_map<std::int32_t, bool> answers_;
     };
+    // Any call but the AXWindows that follows the instances' lookup drops what it read.
+    void dropPicture();
 
     const std::unique_ptr<X11Display> display_;
     const Options options_;
     const std::uint32_t uid_;
     mutable std::mutex mutex_;
     std::unordered_map<std::uint32_t, X11Window> windows_;  // as the last AXWindows read them
+    // The window list the client's instances were just found in, and what is known of its
+    // processes, for the AXWindows that follows in the pass; taken by it, dropped by any other
+    // call that comes first.
+    struct WindowPicture {
+        std::vector<X11Window> windows;
+        std::unordered_map<std::int32_t, bool> clients;
+    };
+    std::optional<WindowPicture> picture_;
     // The client's windows in that list, for the name list; taken by the first that asks.
     struct WindowNames {
         std::vector<QString> titles;  // of the named ones, in mapping order

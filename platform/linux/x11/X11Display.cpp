@@ -1,7 +1,5 @@
 #include "platform/linux/x11/X11Display.h"
 
-#include <algorithm>
-
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 #include <xcb/xcb_icccm.h>
@@ -199,36 +197,6 @@ std::optional<std::vector<X11Window>> X11Display::clientWindows(Order order, Pos
         windows.push_back(std::move(window));
     }
     return windows;
-}
-
-std::optional<std::vector<std::int32_t>> X11Display::windowPids() {
-    std::lock_guard lock(mutex_);
-    Connection* connection = connected();
-    if (!connection) {
-        return std::nullopt;
-    }
-    xcb_ewmh_connection_t* ewmh = &connection->ewmh;
-    xcb_ewmh_get_windows_reply_t list;
-    if (!xcb_ewmh_get_client_list_reply(ewmh, xcb_ewmh_get_client_list(ewmh, connection->screen),
-                                        &list, nullptr)) {
-        return std::nullopt;
-    }
-    std::vector<xcb_get_property_cookie_t> cookies;
-    cookies.reserve(list.windows_len);
-    for (std::uint32_t i = 0; i < list.windows_len; ++i) {
-        cookies.push_back(xcb_ewmh_get_wm_pid(ewmh, list.windows[i]));
-    }
-    xcb_ewmh_get_windows_reply_wipe(&list);
-    std::vector<std::int32_t> pids;
-    for (const auto& cookie : cookies) {
-        std::uint32_t pid = 0;
-        if (xcb_ewmh_get_wm_pid_reply(ewmh, cookie, &pid, nullptr) && pid > 0 &&
-            pid <= std::uint32_t(INT32_MAX) &&
-            std::find(pids.begin(), pids.end(), std::int32_t(pid)) == pids.end()) {
-            pids.push_back(std::int32_t(pid));
-        }
-    }
-    return pids;
 }
 
 bool X11Display::activate(std::uint32_t window) {

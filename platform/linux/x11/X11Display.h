@@ -32,10 +32,6 @@ public:
     std::optional<std::vector<X11Window>> clientWindows(Order order,
                                                         Position position = Position::skipped);
 
-    // The processes the managed windows name (_NET_WM_PID), each once, in _NET_CLIENT_LIST
-    // order; absent as for clientWindows. Two rounds of requests, however many windows.
-    std::optional<std::vector<std::int32_t>> windowPids();
-
     // Asks the window manager, as a pager would, to activate the window and put it on top.
     bool activate(std::uint32_t window);
 
