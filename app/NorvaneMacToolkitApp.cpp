@@ -4,19 +4,48 @@
 
 #include <QCoreApplication>
 
+#include <mutex>
+
 namespace nmt {
+
+// Notes may come from any thread; those written before the log exists wait for it.
+struct PlatformNotes {
+    std::mutex mutex;
+    std::weak_ptr<DebugLog> target;
+    QStringList pending;
+
+    void note(const QString& line) {
+        std::unique_lock lock(mutex);
+        if (auto debugLog = target.lock()) {
+            lock.unlock();
+            debugLog->append({line});
+        } else {
+            pending.append(line);
+        }
+    }
+    void attach(const std::shared_ptr<DebugLog>& debugLog) {
+        QStringList lines;
+        {
+            std::lock_guard lock(mutex);
+            target = debugLog;
+            lines.swap(pending);
+        }
+        if (!lines.isEmpty()) {
+            debugLog->append(std::move(lines));
+        }
+    }
+};
+
 namespace {
 
-platform::PlatformOptions platformOptions(std::shared_ptr<std::weak_ptr<DebugLog>> target) {
-    return {[target](const QString& line) {
-        if (auto debugLog = target->lock()) {
-            debugLog->append({line});
-        }
-    }};
+platform::PlatformOptions platformOptions(
+    const std::shared_ptr<PlatformNotes>& relay) {
+    return {[relay](const QString& line) { relay->note(line); }};
 }
 
 std::shared_ptr<ScriptRunner> makeRunner(platform::Platform& p) {
-    return ScriptRunner::create({p.processes(), p.files(), p.dispatch()}, p.scriptDirectory());
+    return ScriptRunner::create({p.processes(), p.files(), p.dispatch()}, p.scriptDirectory(),
+                                p.remoteClient().scriptProcessNames);
 }
 
 DetectionPorts detectionPorts(platform::Platform& p) {
@@ -27,8 +56,8 @@ DetectionPorts detectionPorts(platform::Platform& p) {
 }  // namespace
 
 NorvaneMacToolkitApp::NorvaneMacToolkitApp(QGuiApplication& app)
-    : noteTarget_(std::make_shared<std::weak_ptr<DebugLog>>()),
-      platform_(platform::makePlatform(platformOptions(noteTarget_))),
+    : notes_(std::make_shared<PlatformNotes>()),
+      platform_(platform::makePlatform(platformOptions(notes_))),
       appDelegate_(new AppDelegate(app, platform_->statusItem(), [this] { quit(); })),
       debugLog_(DebugLog::create(platform_->dispatch(), DebugLog::defaultMaxLines,
                                  DebugLog::defaultPath(), DebugLog::DiskMirror::on)),
@@ -42,7 +71,7 @@ NorvaneMacToolkitApp::NorvaneMacToolkitApp(QGuiApplication& app)
       orderlyQuit_(std::make_unique<OrderlyQuit>(
           std::vector{reachRunner_, monitorRunner_, traceRouteRunner_},
           platform_->dispatch().mainQueue(), [] { QCoreApplication::quit(); })) {
-    *noteTarget_ = debugLog_;
+    notes_->attach(debugLog_);
     platform_->onTerminationRequest([this] { quit(); });
     sessionMonitor_->start();
     permissions_->start();
@@ -62,7 +91,9 @@ void NorvaneMacToolkitApp::showScenes() {
             p.workspace(),
             p.dispatch().clock(),
             [this] { quit(); },
-            p.applicationInfo()};
+            p.applicationInfo(),
+            p.sessionSource(),
+            p.statusItem().isAvailable()};
         scenes_ = std::make_unique<ui::Scenes>(
             env, ui::Runners{reachRunner_, monitorRunner_, traceRouteRunner_}, p.statusItem());
     }

@@ -21,6 +21,7 @@ namespace nmt {
 namespace ui {
 class Scenes;
 }
+struct PlatformNotes;
 
 class NorvaneMacToolkitApp {
 public:
@@ -34,8 +35,8 @@ public:
     void quit();
 
 private:
-    // Filled once the log exists; the platform may have something to say before that.
-    std::shared_ptr<std::weak_ptr<DebugLog>> noteTarget_;
+    // The platform's notes for the debug log; it may have something to say before the log exists.
+    std::shared_ptr<PlatformNotes> notes_;
     std::unique_ptr<platform::Platform> platform_;
     AppDelegate* appDelegate_;
     std::shared_ptr<DebugLog> debugLog_;

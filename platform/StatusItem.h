@@ -4,6 +4,9 @@
 // label, tooltip and pull-down menu. What it shows is decided by the caller; how it is drawn is the
 // platform's.
 
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
 #include <QKeySequence>
 #include <QString>
 
@@ -19,6 +22,10 @@ enum class StatusSymbol { warning, window };
 // A symbol, or text such as "1● Office PC".
 using StatusLabel = std::variant<StatusSymbol, QString>;
 
+// The application's drawing of a symbol, filled with `color`, `side` pixels square: for a
+// platform that draws the item itself rather than showing a symbol of its own.
+using SymbolDrawing = std::function<QPixmap(StatusSymbol symbol, const QColor& color, int side)>;
+
 namespace status_menu {
 // Inert: shown, never chosen.
 struct Text {
@@ -28,6 +35,7 @@ struct Action {
     QString text;
     std::function<void()> triggered;
     QKeySequence shortcut;  // empty for none
+    QIcon marker;           // drawn beside the text (a minimised session); null for none
 };
 struct Separator {};
 using Entry = std::variant<Text, Action, Separator>;
@@ -42,6 +50,8 @@ public:
     virtual void show() = 0;
     // Whether the desktop has a place for the item at all.
     virtual bool isAvailable() const = 0;
+    // Given once, before the first label; platforms with symbols of their own ignore it.
+    virtual void setSymbolDrawing(SymbolDrawing drawing) { (void)drawing; }
 };
 
 }  // namespace nmt::platform

@@ -3,6 +3,8 @@
 // Applications and workspace: running applications and their activation, this application's own
 // activation, opening URLs with the default application, and the system-wake notification.
 
+#include "platform/RemoteClient.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -15,6 +17,8 @@ namespace nmt::platform {
 
 struct RunningApplication {
     std::int32_t processIdentifier = 0;
+    // The executable's name, where the platform tells it apart from the client's (Linux).
+    QString executableName = {};
     bool operator==(const RunningApplication&) const = default;
 };
 
@@ -27,8 +31,7 @@ public:
     virtual ~WorkspacePort() = default;
 
     // In the order the platform lists them; empty when none runs.
-    virtual std::vector<RunningApplication> runningApplications(
-        const QString& bundleIdentifier) = 0;
+    virtual std::vector<RunningApplication> runningApplications(const ClientLookup& client) = 0;
     virtual std::optional<RunningApplication> runningApplication(std::int32_t pid) = 0;
     virtual bool activate(const RunningApplication& app, unsigned options) = 0;
     virtual void activateSelfIgnoringOtherApps() = 0;

@@ -7,7 +7,7 @@
 #include "platform/WindowList.h"
 #include "platform/Workspace.h"
 #include "session/DetectorStatus.h"
-#include "session/RemoteClient.h"
+#include "platform/RemoteClient.h"
 
 namespace nmt {
 
@@ -18,7 +18,7 @@ struct DetectionPorts {
     platform::WindowListPort& windowList;
     platform::WorkspacePort& workspace;
     const platform::Clock& clock;
-    RemoteClient client = {};
+    platform::RemoteClient client;
 };
 
 // The header line's date: UTC, "yyyy-MM-dd HH:mm:ss +0000".

@@ -1,6 +1,5 @@
 #include "session/FocusSession.h"
 
-#include "session/RemoteClient.h"
 #include "session/TextEquality.h"
 
 #include <chrono>
@@ -15,7 +14,7 @@ constexpr auto clientActivationDelay = 100ms;
 constexpr auto raiseDelay = 50ms;
 
 std::optional<std::int32_t> remoteClientPID(const FocusPorts& ports) {
-    const auto instances = ports.workspace.runningApplications(ports.client.bundleIdentifier);
+    const auto instances = ports.workspace.runningApplications(ports.client.lookup);
     if (instances.empty()) {
         return std::nullopt;
     }

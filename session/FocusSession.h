@@ -7,7 +7,7 @@
 #include "platform/Accessibility.h"
 #include "platform/Dispatch.h"
 #include "platform/Workspace.h"
-#include "session/RemoteClient.h"
+#include "platform/RemoteClient.h"
 #include "session/SessionInfo.h"
 
 namespace nmt {
@@ -16,7 +16,7 @@ struct FocusPorts {
     platform::AccessibilityPort& accessibility;
     platform::WorkspacePort& workspace;
     platform::Dispatcher& dispatch;  // for the main queue
-    RemoteClient client = {};
+    platform::RemoteClient client;
 };
 
 // Called on the main thread.

@@ -1,6 +1,5 @@
 #include "session/HiddenWindowCount.h"
 
-#include "session/RemoteClient.h"
 
 #include <set>
 
@@ -9,8 +8,8 @@ namespace nmt {
 using namespace platform;
 
 int countLargeHiddenWindows(WorkspacePort& workspace, WindowListPort& windowList,
-                            const RemoteClient& client, DebugCollector* collector) {
-    const auto instances = workspace.runningApplications(client.bundleIdentifier);
+                            const platform::RemoteClient& client, DebugCollector* collector) {
+    const auto instances = workspace.runningApplications(client.lookup);
     if (instances.empty()) {
         return 0;
     }

@@ -3,7 +3,7 @@
 #include "debuglog/DebugCollector.h"
 #include "platform/WindowList.h"
 #include "platform/Workspace.h"
-#include "session/RemoteClient.h"
+#include "platform/RemoteClient.h"
 
 namespace nmt {
 
@@ -13,7 +13,7 @@ inline constexpr double hiddenSessionMinHeight = 800;
 
 // Large ordinary windows of every running client instance in the window-server list.
 int countLargeHiddenWindows(platform::WorkspacePort& workspace,
-                            platform::WindowListPort& windowList, const RemoteClient& client,
+                            platform::WindowListPort& windowList, const platform::RemoteClient& client,
                             DebugCollector* collector);
 
 }  // namespace nmt

@@ -30,6 +30,10 @@ struct UiEnvironment {
     std::function<void()> quit = [] {};
     // The application's information dictionary, for the version line.
     QVariantMap applicationInfo = {};
+    // Where the sessions are read from, for the user; empty where there is only one way.
+    QString sessionSource = {};
+    // Whether the desktop shows the menu-bar item; without it the window lists the sessions.
+    bool statusItemAvailable = true;
 };
 
 }  // namespace nmt::ui

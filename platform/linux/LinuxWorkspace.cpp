@@ -16,9 +16,8 @@ LinuxWorkspace::LinuxWorkspace(WorkspacePort& applications, const QDBusConnectio
 
 LinuxWorkspace::~LinuxWorkspace() = default;
 
-std::vector<RunningApplication> LinuxWorkspace::runningApplications(
-    const QString& bundleIdentifier) {
-    return applications_.runningApplications(bundleIdentifier);
+std::vector<RunningApplication> LinuxWorkspace::runningApplications(const ClientLookup& client) {
+    return applications_.runningApplications(client);
 }
 
 std::optional<RunningApplication> LinuxWorkspace::runningApplication(std::int32_t pid) {

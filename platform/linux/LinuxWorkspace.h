@@ -31,7 +31,7 @@ public:
                             std::function<bool(const QUrl&)> openSettings = {});
     ~LinuxWorkspace() override;
 
-    std::vector<RunningApplication> runningApplications(const QString& bundleIdentifier) override;
+    std::vector<RunningApplication> runningApplications(const ClientLookup& client) override;
     std::optional<RunningApplication> runningApplication(std::int32_t pid) override;
     bool activate(const RunningApplication& app, unsigned options) override;
     void activateSelfIgnoringOtherApps() override;

@@ -35,7 +35,7 @@ TrayStatusItem::TrayStatusItem(QObject* parent) : QObject(parent) {
 
 void TrayStatusItem::setLabel(const StatusLabel& label, const QString& toolTip) {
     label_ = label;
-    tray_.setIcon(trayIconFor(label));
+    tray_.setIcon(trayIconFor(label, drawing_));
     tray_.setToolTip(toolTip);
 }
 
@@ -52,6 +52,7 @@ void TrayStatusItem::setMenu(std::vector<status_menu::Entry> entries) {
                 [this](status_menu::Action& e) {
                     QAction* a = menu_.addAction(verbatim(e.text), this, std::move(e.triggered));
                     a->setShortcut(e.shortcut);
+                    a->setIcon(e.marker);
                     return a;
                 },
                 [this](status_menu::Separator&) { return menu_.addSeparator(); },
@@ -69,7 +70,7 @@ bool TrayStatusItem::eventFilter(QObject* watched, QEvent* event) {
     // Watching the menu rather than the whole application keeps this off every other event.
     if (event->type() == QEvent::ApplicationPaletteChange && watched == &menu_) {
         if (label_) {
-            tray_.setIcon(trayIconFor(*label_));
+            tray_.setIcon(trayIconFor(*label_, drawing_));
         }
         return false;
     }
@@ -89,6 +90,13 @@ bool TrayStatusItem::eventFilter(QObject* watched, QEvent* event) {
 
 void TrayStatusItem::show() {
     tray_.show();
+}
+
+void TrayStatusItem::setSymbolDrawing(SymbolDrawing drawing) {
+    drawing_ = std::move(drawing);
+    if (label_) {
+        tray_.setIcon(trayIconFor(*label_, drawing_));
+    }
 }
 
 bool TrayStatusItem::isAvailable() const {

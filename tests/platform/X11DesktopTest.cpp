@@ -80,8 +80,9 @@ protected:
         displayPort = raw;
         ASSERT_TRUE(windowManagerAnswers()) << "the window manager did not come up";
         desktop = std::make_unique<X11Desktop>(
-            std::move(x11), X11Desktop::Options{clientProgram,
+            std::move(x11), X11Desktop::Options{{clientProgram},
                                                 [this] { return trusted; },
+                                                [] { return QStringLiteral("advice"); },
                                                 [this] { return ++settingsOpened, true; },
                                                 {}});
     }
@@ -197,7 +198,9 @@ protected:
 };
 
 TEST_F(X11DesktopOnXvfb, WindowsAsTheDetectionSeesThem) {
-    const RemoteClient remote{clientProgram, clientProgram};
+    RemoteClient remote;
+    remote.lookup = Executables{{clientProgram}};
+    remote.displayName = clientProgram;
     ManualDispatcher clock;
     const DetectionPorts ports{*desktop, *desktop, *desktop, *desktop, clock, remote};
 
@@ -268,7 +271,7 @@ TEST_F(X11DesktopOnXvfb, InstancesAreOneApplication) {
     const auto other = makeWindow({.netName = "Lab PC", .pid = std::uint32_t(second.pid())});
     ASSERT_TRUE(eventually([&] { return listed(first) && listed(other); }));
 
-    const auto pids = desktop->runningApplications(clientProgram);
+    const auto pids = desktop->runningApplications(Executables{{clientProgram}});
     ASSERT_EQ(pids.size(), 2u);
     const auto windows = std::get<std::vector<AXElement>>(
         *desktop
@@ -297,8 +300,8 @@ TEST_F(X11DesktopOnXvfb, RaiseActivatesTheWindow) {
 }
 
 TEST_F(X11DesktopOnXvfb, ApplicationsPermissionsAndSettings) {
-    EXPECT_EQ(desktop->runningApplications(clientProgram),
-              (std::vector<RunningApplication>{{client.pid()}}));
+    EXPECT_EQ(desktop->runningApplications(Executables{{clientProgram}}),
+              (std::vector<RunningApplication>{{client.pid(), clientProgram}}));
     EXPECT_TRUE(desktop->activate({client.pid()}, activateAllWindows));
     EXPECT_EQ(desktop->runningApplication(client.pid()), RunningApplication{client.pid()});
     EXPECT_EQ(desktop->ownPid(), std::int32_t(getpid()));
@@ -318,7 +321,7 @@ TEST_F(X11DesktopOnXvfb, ApplicationsPermissionsAndSettings) {
     // A client that went away: no instance, no windows to read.
     const auto app = desktop->createApplication(client.pid());
     client.stop();
-    EXPECT_TRUE(desktop->runningApplications(clientProgram).empty());
+    EXPECT_TRUE(desktop->runningApplications(Executables{{clientProgram}}).empty());
     EXPECT_EQ(desktop->copyAttributeValue(app, "AXWindows").error, ax_error::cannotComplete);
     EXPECT_EQ(desktop->clientWindowNames(), std::nullopt);
 }

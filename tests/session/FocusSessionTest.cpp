@@ -47,7 +47,7 @@ struct Rig {
         desktop.setEventSink(
             [this](const Event&) { eventQueues.append(dispatch.currentQueueLabel()); });
     }
-    void focus(const SessionInfo& session) { focusSession({desktop, desktop, dispatch}, session); }
+    void focus(const SessionInfo& session) { focusSession({desktop, desktop, dispatch, platform::windowsApp()}, session); }
 
     platform::ManualDispatcher dispatch;
     sim::SimulatedDesktop desktop;

@@ -95,7 +95,7 @@ protected:
     platform::LinuxProcesses processes;
     platform::LinuxFiles files;
     std::shared_ptr<SessionMonitor> monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, desktop, dispatch.clock()}, dispatch},
+        {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()}, dispatch},
         DebugLog::create(dispatch, DebugLog::defaultMaxLines, home.filePath("debug.log")));
     std::shared_ptr<PermissionsService> permissions =
         PermissionsService::create({desktop, desktop, dispatch});
@@ -104,7 +104,7 @@ protected:
     }
     std::shared_ptr<ScriptRunner> reach = makeRunner(), netMonitor = makeRunner(),
                                   trace = makeRunner();
-    ui::UiEnvironment env{monitor, permissions, FocusPorts{desktop, desktop, dispatch},
+    ui::UiEnvironment env{monitor, permissions, FocusPorts{desktop, desktop, dispatch, platform::windowsApp()},
                           files,   desktop,     dispatch.clock()};
     std::unique_ptr<ui::MainWindow> window =
         std::make_unique<ui::MainWindow>(reach, netMonitor, trace, env);
@@ -206,7 +206,7 @@ TEST(VanishedReport, OpenDoesNoHarmTrashFailsTheRowGoes) {
     TempHome home;
     platform::LinuxFiles files;
     const ui::UiEnvironment env{
-        fx.monitor, fx.permissions, FocusPorts{fx.desktop, fx.desktop, fx.dispatch},
+        fx.monitor, fx.permissions, FocusPorts{fx.desktop, fx.desktop, fx.dispatch, platform::windowsApp()},
         files,      fx.desktop,     fx.dispatch};
     const QString gone = home.write("Desktop/NorvaneTraceRoute_gone.html", "<html>");
     setModificationTime(gone, 1'767'000'000 + 60);

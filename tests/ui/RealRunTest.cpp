@@ -44,12 +44,12 @@ TEST(RealRun, OutputStreamsAndTheReportIsListed) {
     platform::LinuxProcesses processes;
     platform::LinuxFiles files;
     auto monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, desktop, dispatch.clock()}, dispatch},
+        {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()}, dispatch},
         DebugLog::create(dispatch, DebugLog::defaultMaxLines, home.filePath("debug.log")));
     auto permissions = PermissionsService::create({desktop, desktop, dispatch});
     auto runner = [&] { return ScriptRunner::create({processes, files, dispatch}, scripts); };
     auto reach = runner(), netMonitor = runner(), trace = runner();
-    const ui::UiEnvironment env{monitor, permissions, FocusPorts{desktop, desktop, dispatch},
+    const ui::UiEnvironment env{monitor, permissions, FocusPorts{desktop, desktop, dispatch, platform::windowsApp()},
                                 files,   desktop,     dispatch.clock()};
 
     ui::MainWindow window(reach, netMonitor, trace, env);

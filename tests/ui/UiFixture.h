@@ -128,11 +128,11 @@ struct UiFixture {
     explicit UiFixture(sim::Desktop initial = {})
         : desktop(std::move(initial)),
           monitor(SessionMonitor::create(
-              {{desktop, desktop, desktop, desktop, dispatch.clock()}, dispatch},
+              {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()}, dispatch},
               DebugLog::create(dispatch, DebugLog::defaultMaxLines, QStringLiteral("/dev/null")))),
           permissions(PermissionsService::create({desktop, desktop, dispatch})),
           runners{makeRunner(), makeRunner(), makeRunner()},
-          env{monitor, permissions, FocusPorts{desktop, desktop, dispatch},
+          env{monitor, permissions, FocusPorts{desktop, desktop, dispatch, platform::windowsApp()},
               files,   desktop,     dispatch.clock()} {
         for (ScriptCatalog script : allScripts) {
             files.executables.insert(scriptFolder + "/" + scriptFileName(script));

@@ -30,7 +30,7 @@ MainWindow::MainWindow(std::shared_ptr<ScriptRunner> reachRunner,
       env_(env),
       runners_{std::move(reachRunner), std::move(monitorRunner), std::move(traceRouteRunner)},
       header_(new HeaderSection(env_, versionLine(env_.applicationInfo))),
-      permissionsPanel_(new PermissionsPanel(env_.workspace)),
+      permissionsPanel_(new PermissionsPanel(env_.workspace, env_.focus.accessibility)),
       diagnostics_(new DiagnosticsSection(env_.workspace)),
       output_(new OutputPanel),
       recentReports_(new RecentReportsSection) {
@@ -117,6 +117,9 @@ void MainWindow::rebuild() {
 
     header_->sessionCard()->update(env_.sessionMonitor->status());
     permissionsPanel_->setVisible(!env_.permissions->axTrusted());
+    if (!env_.permissions->axTrusted()) {
+        permissionsPanel_->updateAdvice();
+    }
     // At least 600 by 400, and never smaller than the sections need.
     setMinimumSize(
         layout()->totalMinimumSize().expandedTo(QSize(contentMinimumWidth, contentMinimumHeight)));
@@ -172,6 +175,10 @@ void MainWindow::reactToRunStates() {
 }
 
 void MainWindow::refreshRecentReports() {
+    // What stands in the way of the permission can change while it stays missing.
+    if (!env_.permissions->axTrusted()) {
+        permissionsPanel_->updateAdvice();
+    }
     // One listing for the table and the rows' "Open Latest Report": a Desktop can hold
     // thousands of files.
     auto fresh = refreshedDesktopReports(env_.files, state_.reportSortOrder);

@@ -17,12 +17,21 @@ constexpr int panelPadding = 12;
 
 }  // namespace
 
-PermissionsPanel::PermissionsPanel(platform::WorkspacePort& workspace, QWidget* parent)
+PermissionsPanel::PermissionsPanel(platform::WorkspacePort& workspace,
+                                   platform::AccessibilityPort& accessibility, QWidget* parent)
     : RoundedBox(QPalette::Base, panelPadding, parent),
-      grant_(new QPushButton(QStringLiteral("Grant"))) {
+      accessibility_(accessibility),
+      grant_(new QPushButton(QStringLiteral("Grant"))),
+      advice_(new QLabel) {
     grant_->setToolTip(QStringLiteral("Open System Settings to grant the missing permission."));
-    connect(grant_, &QPushButton::clicked, this,
-            [&workspace] { workspace.openURL(PermissionsService::accessibilitySettingsURL()); });
+    connect(grant_, &QPushButton::clicked, this, [this, &workspace] {
+        workspace.openURL(PermissionsService::accessibilitySettingsURL());
+        // What the attempt found, when it did not help.
+        updateAdvice();
+    });
+    advice_->setWordWrap(true);
+    advice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    advice_->setObjectName(QStringLiteral("accessibilityAdvice"));
 
     auto* triangle = new QLabel;
     const int side = QFontMetrics(font()).height();
@@ -39,7 +48,16 @@ PermissionsPanel::PermissionsPanel(platform::WorkspacePort& workspace, QWidget* 
     stack->setSpacing(stackSpacing);
     stack->addWidget(sectionHeading(QStringLiteral("Permissions")));
     stack->addLayout(row);
+    stack->addWidget(advice_);
     setContent(stack);
+    updateAdvice();
+}
+
+void PermissionsPanel::updateAdvice() {
+    const QString advice = accessibility_.trustAdvice();
+    advice_->setText(advice);
+    advice_->setAccessibleName(advice);
+    advice_->setVisible(!advice.isEmpty());
 }
 
 }  // namespace nmt::ui

@@ -1,12 +1,15 @@
 #pragma once
 
 // Shown while the Accessibility permission is missing: the orange triangle, "Accessibility" and
-// "Grant", which opens the Accessibility page of the system settings.
+// "Grant", which opens the Accessibility page of the system settings; below them, where the
+// platform knows it, what is missing and what to do.
 
 #include "ui/mainwindow/RoundedBox.h"
 
+#include "platform/Accessibility.h"
 #include "platform/Workspace.h"
 
+class QLabel;
 class QPushButton;
 
 namespace nmt::ui {
@@ -15,12 +18,19 @@ class PermissionsPanel : public RoundedBox {
     Q_OBJECT
 
 public:
-    PermissionsPanel(platform::WorkspacePort& workspace, QWidget* parent = nullptr);
+    PermissionsPanel(platform::WorkspacePort& workspace, platform::AccessibilityPort& accessibility,
+                     QWidget* parent = nullptr);
+
+    // Shows the platform's latest word on what is missing (nothing when it has none).
+    void updateAdvice();
 
     QPushButton* grantButton() const { return grant_; }
+    QLabel* adviceLabel() const { return advice_; }
 
 private:
+    platform::AccessibilityPort& accessibility_;
     QPushButton* grant_;
+    QLabel* advice_;
 };
 
 }  // namespace nmt::ui

@@ -4,9 +4,10 @@
 // "Open Toolkit Window" and "Quit".
 
 #include "session/DetectorStatus.h"
-#include "session/RemoteClient.h"
 
+#include <QIcon>
 #include <QKeySequence>
+#include <QPalette>
 #include <QString>
 
 #include <variant>
@@ -20,7 +21,7 @@ struct Text {
     QString text;
     bool operator==(const Text&) const = default;
 };
-// Focuses the session as it was when the menu was built.
+// Focuses the session as it was when the menu was built; a minimised one carries the marker.
 struct Session {
     QString text;
     SessionInfo session;
@@ -39,8 +40,12 @@ using Entry = std::variant<Text, Session, Separator, OpenWindow, Quit>;
 }  // namespace menu
 
 // `clientName` is the tracked client's, as the trace lines name it.
-std::vector<menu::Entry> menuEntries(const DetectorStatus& status,
-                                     const QString& clientName = remoteClientProcessName);
+std::vector<menu::Entry> menuEntries(const DetectorStatus& status, const QString& clientName);
+
+// Beside a minimised session's title (which stays as detected): the marker's words, for the
+// tooltip and assistive technologies, and its drawing.
+inline const QString minimizedMarkerText = QStringLiteral("Minimised");
+QIcon minimizedMarker(const QPalette& palette);
 
 inline const QString openWindowText = QStringLiteral("Open Toolkit Window");
 inline const QString quitText = QStringLiteral("Quit");

@@ -62,6 +62,10 @@ bool X11Desktop::isProcessTrusted() {
     return options_.trusted && options_.trusted();
 }
 
+QString X11Desktop::trustAdvice() {
+    return options_.trustAdvice ? options_.trustAdvice() : QString();
+}
+
 AXElement X11Desktop::createApplication(std::int32_t pid) {
     return applicationElement(pid);
 }
@@ -115,7 +119,7 @@ AXCopyResult X11Desktop::copyAttributeValue(const AXElement& element, const QStr
 
 bool X11Desktop::isClientProcess(std::int32_t pid) const {
     const auto entry = processEntry(pid, options_.procRoot);
-    return entry && entry->uid == uid_ && runsProgram(*entry, options_.clientProgram);
+    return entry && entry->uid == uid_ && !programRun(*entry, options_.clientPrograms).isEmpty();
 }
 
 X11Desktop::ClientCheck::ClientCheck(const X11Desktop& desktop) : desktop_(desktop) {}
@@ -174,7 +178,8 @@ std::optional<QString> X11Desktop::clientWindowNames() {
             names += *window.title + QLatin1Char('\n');
         }
     }
-    if (!clientSeen && processesRunning(options_.clientProgram, uid_, options_.procRoot).empty()) {
+    if (!clientSeen &&
+        processesRunningAny(options_.clientPrograms, uid_, options_.procRoot).empty()) {
         return std::nullopt;  // no such process: the script returns nothing
     }
     return names;
@@ -227,10 +232,14 @@ std::optional<PropertyValue> X11Desktop::copyWindowInfo(std::uint32_t options, s
 
 // Applications and URLs
 
-std::vector<RunningApplication> X11Desktop::runningApplications(const QString& bundleIdentifier) {
+std::vector<RunningApplication> X11Desktop::runningApplications(const ClientLookup& client) {
+    const auto* executables = std::get_if<Executables>(&client);
+    if (!executables) {
+        return {};
+    }
     std::vector<RunningApplication> result;
-    for (const std::int32_t pid : processesRunning(bundleIdentifier, uid_, options_.procRoot)) {
-        result.push_back({pid});
+    for (auto& process : processesRunningAny(executables->names, uid_, options_.procRoot)) {
+        result.push_back({process.pid, std::move(process.program)});
     }
     return result;
 }

@@ -34,8 +34,9 @@ class X11Desktop final : public AccessibilityPort,
                          public WorkspacePort {
 public:
     struct Options {
-        QString clientProgram;  // the executable whose windows System Events lists
+        QStringList clientPrograms;  // the executables whose windows are the client's
         std::function<bool()> trusted;
+        std::function<QString()> trustAdvice;
         // What "open the Accessibility settings" does here; its answer is openURL's.
         std::function<bool()> openAccessibilitySettings;
         // Any other URL.
@@ -48,6 +49,7 @@ public:
 
     // Accessibility
     bool isProcessTrusted() override;
+    QString trustAdvice() override;
     AXElement createApplication(std::int32_t pid) override;
     AXCopyResult copyAttributeValue(const AXElement& element, const QString& attribute) override;
     AXPidResult getPid(const AXElement& element) override;
@@ -66,9 +68,9 @@ public:
     std::optional<PropertyValue> copyWindowInfo(std::uint32_t options,
                                                 std::uint32_t relativeToWindow) override;
 
-    // Applications (the bundle identifier is the executable's name) and URLs; wakes come from
-    // elsewhere, so observers are accepted and never called.
-    std::vector<RunningApplication> runningApplications(const QString& bundleIdentifier) override;
+    // Applications (found by their executables' names) and URLs; wakes come from elsewhere, so
+    // observers are accepted and never called.
+    std::vector<RunningApplication> runningApplications(const ClientLookup& client) override;
     std::optional<RunningApplication> runningApplication(std::int32_t pid) override;
     bool activate(const RunningApplication& app, unsigned options) override;
     void activateSelfIgnoringOtherApps() override;

@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     platform::LinuxProcesses processes;
     platform::LinuxFiles files;
     auto monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, workspace, dispatch.clock()}, dispatch},
+        {{desktop, desktop, desktop, workspace, dispatch.clock(), platform::windowsApp()}, dispatch},
         DebugLog::create(dispatch, DebugLog::defaultMaxLines, DebugLog::defaultPath()));
     auto permissions = PermissionsService::create({desktop, desktop, dispatch});
     auto runner = [&] { return ScriptRunner::create({processes, files, dispatch}, scripts); };
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     const ui::UiEnvironment env{
         monitor,
         permissions,
-        FocusPorts{desktop, workspace, dispatch},
+        FocusPorts{desktop, workspace, dispatch, platform::windowsApp()},
         files,
         workspace,
         dispatch.clock(),
