@@ -35,7 +35,7 @@ struct Action {
     QString text;
     std::function<void()> triggered;
     QKeySequence shortcut;  // empty for none
-    QIcon marker;           // drawn beside the text (a minimised session); null for none
+    QIcon marker = {};      // drawn beside the text (a minimised session); null for none
 };
 struct Separator {};
 using Entry = std::variant<Text, Action, Separator>;

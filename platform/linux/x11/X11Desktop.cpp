@@ -99,7 +99,8 @@ AXCopyResult X11Desktop::copyAttributeValue(const AXElement& element, const QStr
         std::vector<AXElement> elements;
         std::unordered_map<std::uint32_t, X11Window> known;
         for (auto& window : *windows) {
-            if (window.pid && (*window.pid == pid || (client && check(*window.pid)))) {
+            if (isSessionCandidate(window) && window.pid &&
+                (*window.pid == pid || (client && check(*window.pid)))) {
                 elements.push_back(windowElement(pid, window.id));
                 known.emplace(window.id, std::move(window));
             }
@@ -174,7 +175,7 @@ std::optional<QString> X11Desktop::clientWindowNames() {
         }
         clientSeen = true;
         // A window without a name cannot be read by the script and is skipped.
-        if (window.title) {
+        if (window.title && isSessionCandidate(window)) {
             names += *window.title + QLatin1Char('\n');
         }
     }

@@ -9,6 +9,9 @@
 // xfreerdp runs one process per connection, where Windows App shows every session in one: the
 // client's processes here are one application, whose element lists the windows of them all.
 //
+// Only the client's ordinary top-level windows are listed as its windows (isSessionCandidate):
+// its dialogs and the windows kept above its main window are never sessions.
+//
 // Accessibility answers come from the window list read by the application element's AXWindows:
 // the window elements it hands out are read from that list, so one pass sees one consistent
 // picture and costs one round of requests to the server.
