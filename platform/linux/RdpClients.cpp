@@ -48,11 +48,13 @@ RemoteClient linuxRdpClients(const QStringList& extraExecutables) {
     RemoteClient client;
     client.lookup = Executables{executables};
     client.displayName = QStringLiteral("RDP client");
-    // Remmina's own top-level windows that are neither dialogs nor kept above another window
-    // (those never count here): its main window, in its normal and its kiosk form.
+    // Remmina's own windows that are ordinary top-level windows, as Remmina 1.4 shows them: its
+    // main window (in its normal and its kiosk form) and its preferences. Its other windows
+    // (about, the connection profile editor, prompts) are dialogs, which never count here.
     client.excludedTitles = {
         QStringLiteral("Remmina Remote Desktop Client"),
         QStringLiteral("Remmina Kiosk"),
+        QStringLiteral("Remmina Preferences"),
     };
     // Input-method and text-services windows of the remote Windows system, which a client shows
     // as windows of its own when it runs remote applications.
