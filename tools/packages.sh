@@ -2,6 +2,9 @@
 # The diagnostic scripts run with zsh and call openssl, ip/ss, ping, traceroute and ps; the X11
 # adapters read the window manager through xcb.
 BUILD_PACKAGES="build-essential cmake pkg-config qt6-base-dev qt6-svg-dev libqt6svg6 qt6-gtk-platformtheme zsh openssl iproute2 iputils-ping traceroute procps libxcb-ewmh-dev libxcb-icccm4-dev"
+# What the application needs at run time besides: the accessibility bus, whose switch stands
+# for the Accessibility permission on Linux.
+RUN_PACKAGES="at-spi2-core"
 # The script tests build a small network of namespaces: nftables injects its faults (loss,
 # partitions, dropped SYNs, filtered ICMP), dnsmasq-base is its DNS server.
 SCRIPT_TEST_PACKAGES="nftables dnsmasq-base"
