@@ -38,8 +38,7 @@ struct PlatformNotes {
 
 namespace {
 
-platform::PlatformOptions platformOptions(
-    const std::shared_ptr<PlatformNotes>& relay) {
+platform::PlatformOptions platformOptions(const std::shared_ptr<PlatformNotes>& relay) {
     return {[relay](const QString& line) { relay->note(line); }};
 }
 

@@ -149,7 +149,8 @@ Alone runAlone(const QString& document, int seconds) {
         sim::SimulatedDesktop::Records::none);
     platform::LinuxWorkspace workspace(desktop);
     platform::ThreadDispatcher clock;
-    const DetectionPorts ports{desktop, desktop, desktop, workspace, clock.clock(), platform::windowsApp()};
+    const DetectionPorts ports{desktop,   desktop,       desktop,
+                               workspace, clock.clock(), platform::windowsApp()};
     source.current();  // the application read the document before the stretch, too
 
     const auto begin = std::chrono::steady_clock::now();

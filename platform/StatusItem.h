@@ -6,8 +6,8 @@
 
 #include <QColor>
 #include <QIcon>
-#include <QPixmap>
 #include <QKeySequence>
+#include <QPixmap>
 #include <QString>
 
 #include <functional>

@@ -4,10 +4,10 @@
 #include "platform/Accessibility.h"
 #include "platform/AppleEvents.h"
 #include "platform/Dispatch.h"
+#include "platform/RemoteClient.h"
 #include "platform/WindowList.h"
 #include "platform/Workspace.h"
 #include "session/DetectorStatus.h"
-#include "platform/RemoteClient.h"
 
 namespace nmt {
 

@@ -6,8 +6,8 @@
 
 #include "platform/Accessibility.h"
 #include "platform/Dispatch.h"
-#include "platform/Workspace.h"
 #include "platform/RemoteClient.h"
+#include "platform/Workspace.h"
 #include "session/SessionInfo.h"
 
 namespace nmt {

@@ -1,6 +1,5 @@
 #include "session/HiddenWindowCount.h"
 
-
 #include <set>
 
 namespace nmt {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "debuglog/DebugCollector.h"
+#include "platform/RemoteClient.h"
 #include "platform/WindowList.h"
 #include "platform/Workspace.h"
-#include "platform/RemoteClient.h"
 
 namespace nmt {
 
@@ -13,7 +13,7 @@ inline constexpr double hiddenSessionMinHeight = 800;
 
 // Large ordinary windows of every running client instance in the window-server list.
 int countLargeHiddenWindows(platform::WorkspacePort& workspace,
-                            platform::WindowListPort& windowList, const platform::RemoteClient& client,
-                            DebugCollector* collector);
+                            platform::WindowListPort& windowList,
+                            const platform::RemoteClient& client, DebugCollector* collector);
 
 }  // namespace nmt

@@ -20,9 +20,8 @@ constexpr int callTimeoutMs = 2000;
 // itself answered with an error.
 Status failure(const QDBusMessage& reply) {
     const QString name = reply.errorName();
-    const QString detail = reply.errorMessage().isEmpty()
-                               ? name
-                               : name + QStringLiteral(": ") + reply.errorMessage();
+    const QString detail =
+        reply.errorMessage().isEmpty() ? name : name + QStringLiteral(": ") + reply.errorMessage();
     if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
         name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
         name == QLatin1String("org.freedesktop.DBus.Error.Spawn.ServiceNotFound")) {
@@ -88,8 +87,7 @@ QString accessibilityAdvice(const AccessibilityBus::Status& status) {
         case State::enabled:
             return {};
         case State::switchedOff:
-            return QStringLiteral(
-                "The desktop's accessibility switch is off: Grant turns it on.");
+            return QStringLiteral("The desktop's accessibility switch is off: Grant turns it on.");
         case State::noSessionBus:
             return QStringLiteral(
                        "There is no D-Bus session bus to find the accessibility bus on%1: start "

@@ -45,7 +45,8 @@ RemoteClient trackedClients(const Note& note) {
     const ExtraClients extra = parseExtraClients(qEnvironmentVariable(extraClientsVariable));
     if (note && !extra.rejected.isEmpty()) {
         note(QStringLiteral("%1: not taken as client executables: %2")
-                 .arg(QLatin1String(extraClientsVariable), extra.rejected.join(QStringLiteral(", "))));
+                 .arg(QLatin1String(extraClientsVariable),
+                      extra.rejected.join(QStringLiteral(", "))));
     }
     return linuxRdpClients(extra.names);
 }
@@ -56,8 +57,8 @@ QString x11Source(bool connected) {
     const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     if (connected) {
         return QStringLiteral("Sessions are read from the X11 display %1%2.")
-            .arg(display, wayland ? QStringLiteral(" (Wayland clients' windows are not seen)")
-                                  : QString());
+            .arg(display,
+                 wayland ? QStringLiteral(" (Wayland clients' windows are not seen)") : QString());
     }
     if (display.isEmpty()) {
         return wayland ? QStringLiteral(

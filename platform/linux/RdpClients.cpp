@@ -11,7 +11,8 @@ bool isExecutableName(const QString& name) {
         name.contains(QLatin1Char('/')) || name.toUtf8().size() > maximumNameBytes) {
         return false;
     }
-    return std::none_of(name.begin(), name.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    return std::none_of(name.begin(), name.end(),
+                        [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
 }  // namespace
@@ -36,7 +37,7 @@ RemoteClient linuxRdpClients(const QStringList& extraExecutables) {
     // FreeRDP 2 and 3, each with its X11 and SDL client, and Remmina, whose RDP sessions run
     // inside its own process.
     QStringList executables{
-        QStringLiteral("xfreerdp"),    QStringLiteral("xfreerdp3"), QStringLiteral("sdl-freerdp"),
+        QStringLiteral("xfreerdp"),     QStringLiteral("xfreerdp3"), QStringLiteral("sdl-freerdp"),
         QStringLiteral("sdl-freerdp3"), QStringLiteral("remmina"),
     };
     for (const QString& name : extraExecutables) {

@@ -45,11 +45,11 @@ TEST(ChildEnvironment, TellsTheScriptsTheClientsProcesses) {
     const QStringList clients{"xfreerdp", "xfreerdp3", "remmina"};
     const auto told = childEnvironment({}, "/home/ada", "ada", clients);
     EXPECT_EQ(told.at("NORVANE_RDP_CLIENT_PROCESS"), "xfreerdp,xfreerdp3,remmina");
-    EXPECT_EQ(childEnvironment({}, "/home/ada", "ada", {"Windows App"})
-                  .at("NORVANE_RDP_CLIENT_PROCESS"),
-              "Windows App");
-    const auto own = childEnvironment({{"NORVANE_RDP_CLIENT_PROCESS", "rdesktop"}}, "/home/ada",
-                                      "ada", clients);
+    EXPECT_EQ(
+        childEnvironment({}, "/home/ada", "ada", {"Windows App"}).at("NORVANE_RDP_CLIENT_PROCESS"),
+        "Windows App");
+    const auto own =
+        childEnvironment({{"NORVANE_RDP_CLIENT_PROCESS", "rdesktop"}}, "/home/ada", "ada", clients);
     EXPECT_EQ(own.at("NORVANE_RDP_CLIENT_PROCESS"), "rdesktop");
     EXPECT_FALSE(childEnvironment({}, "/home/ada", "ada").contains("NORVANE_RDP_CLIENT_PROCESS"));
 }

@@ -49,7 +49,8 @@ public:
 
 class RecordingWorkspace final : public platform::WorkspacePort {
 public:
-    std::vector<platform::RunningApplication> runningApplications(const platform::ClientLookup&) override {
+    std::vector<platform::RunningApplication> runningApplications(
+        const platform::ClientLookup&) override {
         return {};
     }
     std::optional<platform::RunningApplication> runningApplication(std::int32_t) override {

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     desktop.systemEvents = nmt::sim::system_events::Output{output};
     nmt::sim::SimulatedDesktop simulated(desktop);
     nmt::DebugCollector collector;
-    const auto result = nmt::querySystemEventsWindowNames(simulated, nmt::platform::windowsApp(), &collector);
+    const auto result =
+        nmt::querySystemEventsWindowNames(simulated, nmt::platform::windowsApp(), &collector);
     qsizetype kept = 0;
     for (const auto& name : raw) {
         kept += nmt::isExcludedTitle(name, nmt::platform::windowsApp()) ? 0 : 1;

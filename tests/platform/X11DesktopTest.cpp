@@ -248,8 +248,8 @@ TEST_F(X11DesktopOnXvfb, WindowsAsTheDetectionSeesThem) {
                                         {QString::fromUtf8("Caf\u00e9"), Source::axNamed},
                                         {std::nullopt, Source::axUnnamed}}));
     EXPECT_EQ(collector.lines.at(2), clientProgram + " pid=" + QString::number(client.pid()));
-    EXPECT_EQ(collector.lines.at(3), "Client processes: " + clientProgram +
-                                         " pid=" + QString::number(client.pid()));
+    EXPECT_EQ(collector.lines.at(3),
+              "Client processes: " + clientProgram + " pid=" + QString::number(client.pid()));
     EXPECT_TRUE(collector.lines.contains("AS detect: raw=2 filtered=2"))
         << collector.lines.join("\n").toStdString();
 
@@ -321,8 +321,8 @@ TEST_F(X11DesktopOnXvfb, RaiseShowsTheWindowsDesktop) {
     };
     auto currentDesktop = [&] {
         std::uint32_t d = 0;
-        xcb_ewmh_get_current_desktop_reply(
-            &ewmh, xcb_ewmh_get_current_desktop(&ewmh, screenNumber), &d, nullptr);
+        xcb_ewmh_get_current_desktop_reply(&ewmh, xcb_ewmh_get_current_desktop(&ewmh, screenNumber),
+                                           &d, nullptr);
         return d;
     };
     const auto here = makeWindow({.netName = "Here"});

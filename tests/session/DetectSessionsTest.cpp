@@ -159,7 +159,8 @@ TEST(DetectSessions, OutcomesAndTraceLines) {
     platform::ManualDispatcher clock;
     for (const auto& c : passCases()) {
         SimulatedDesktop desktop(c.desktop);
-        const DetectionPorts ports{desktop, desktop, desktop, desktop, clock, platform::windowsApp()};
+        const DetectionPorts ports{desktop, desktop, desktop,
+                                   desktop, clock,   platform::windowsApp()};
         DebugCollector collector;
         EXPECT_EQ(detectSessions(ports, &collector), c.status) << c.name;
         QStringList expected{header};

@@ -47,7 +47,9 @@ struct Rig {
         desktop.setEventSink(
             [this](const Event&) { eventQueues.append(dispatch.currentQueueLabel()); });
     }
-    void focus(const SessionInfo& session) { focusSession({desktop, desktop, dispatch, platform::windowsApp()}, session); }
+    void focus(const SessionInfo& session) {
+        focusSession({desktop, desktop, dispatch, platform::windowsApp()}, session);
+    }
 
     platform::ManualDispatcher dispatch;
     sim::SimulatedDesktop desktop;

@@ -69,7 +69,8 @@ TEST(CountLargeHiddenWindows, WhichWindowsCount) {
         d.windowServer = PropertyValue{PropertyList{PropertyValue{c.window}}};
         sim::SimulatedDesktop desktop(d);
         DebugCollector collector;
-        const int count = countLargeHiddenWindows(desktop, desktop, platform::windowsApp(), &collector);
+        const int count =
+            countLargeHiddenWindows(desktop, desktop, platform::windowsApp(), &collector);
         EXPECT_EQ(count, c.counts ? 1 : 0) << c.name;
         EXPECT_EQ(collector.lines,
                   QStringList{QString("CG tiebreaker: %1 large hidden window(s)").arg(count)})
@@ -110,7 +111,8 @@ TEST(CountLargeHiddenWindows, SilentZeroWithoutClientOrList) {
     for (const auto& c : cases) {
         sim::SimulatedDesktop desktop(c.desktop);
         DebugCollector collector;
-        EXPECT_EQ(countLargeHiddenWindows(desktop, desktop, platform::windowsApp(), &collector), 0) << c.name;
+        EXPECT_EQ(countLargeHiddenWindows(desktop, desktop, platform::windowsApp(), &collector), 0)
+            << c.name;
         EXPECT_TRUE(collector.lines.isEmpty()) << c.name;
     }
 }

@@ -69,7 +69,8 @@ struct Rig {
     std::shared_ptr<DebugLog> log =
         DebugLog::create(dispatch, DebugLog::defaultMaxLines, DebugLog::defaultPath());
     std::shared_ptr<SessionMonitor> monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()}, dispatch}, log);
+        {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()}, dispatch},
+        log);
     std::vector<DetectorStatus> statuses;
     std::vector<double> passEnds;
 };
@@ -257,7 +258,8 @@ TEST(SessionMonitorOnThreads, PublishesOnTheMainThread) {
     }};
     auto log = DebugLog::create(dispatch, DebugLog::defaultMaxLines, DebugLog::defaultPath());
     auto monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()}, dispatch}, log);
+        {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()}, dispatch},
+        log);
     int published = 0;
     bool publishedOnMain = true;
     QObject::connect(monitor.get(), &SessionMonitor::lastUpdatedChanged, [&] {
@@ -291,7 +293,8 @@ TEST(SessionMonitorOnThreads, DestroyedWhileAPassRuns) {
     }};
     auto log = DebugLog::create(dispatch, DebugLog::defaultMaxLines, DebugLog::defaultPath());
     auto monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()}, dispatch}, log);
+        {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()}, dispatch},
+        log);
     int published = 0;
     QObject::connect(monitor.get(), &SessionMonitor::lastUpdatedChanged, [&] { ++published; });
 

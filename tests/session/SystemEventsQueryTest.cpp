@@ -62,7 +62,8 @@ TEST(SystemEventsQuery, OutputIsSplitTrimmedAndFiltered) {
         d.systemEvents = sim::system_events::Output{c.output};
         sim::SimulatedDesktop desktop(d);
         DebugCollector collector;
-        const auto result = querySystemEventsWindowNames(desktop, platform::windowsApp(), &collector);
+        const auto result =
+            querySystemEventsWindowNames(desktop, platform::windowsApp(), &collector);
         EXPECT_EQ(result.names, c.names) << c.name;
         EXPECT_FALSE(result.permissionDenied) << c.name;
         EXPECT_EQ(collector.lines, QStringList{c.line}) << c.name;
@@ -105,7 +106,8 @@ TEST(SystemEventsQuery, ErrorsReportTheirNumber) {
         d.systemEvents = sim::system_events::Error{c.info};
         sim::SimulatedDesktop desktop(d);
         DebugCollector collector;
-        const auto result = querySystemEventsWindowNames(desktop, platform::windowsApp(), &collector);
+        const auto result =
+            querySystemEventsWindowNames(desktop, platform::windowsApp(), &collector);
         EXPECT_TRUE(result.names.isEmpty()) << c.name;
         EXPECT_EQ(result.permissionDenied, c.denied) << c.name;
         EXPECT_EQ(collector.lines, QStringList{c.line}) << c.name;

@@ -104,8 +104,9 @@ protected:
     }
     std::shared_ptr<ScriptRunner> reach = makeRunner(), netMonitor = makeRunner(),
                                   trace = makeRunner();
-    ui::UiEnvironment env{monitor, permissions, FocusPorts{desktop, desktop, dispatch, platform::windowsApp()},
-                          files,   desktop,     dispatch.clock()};
+    ui::UiEnvironment env{
+        monitor, permissions, FocusPorts{desktop, desktop, dispatch, platform::windowsApp()},
+        files,   desktop,     dispatch.clock()};
     std::unique_ptr<ui::MainWindow> window =
         std::make_unique<ui::MainWindow>(reach, netMonitor, trace, env);
 };
@@ -206,8 +207,12 @@ TEST(VanishedReport, OpenDoesNoHarmTrashFailsTheRowGoes) {
     TempHome home;
     platform::LinuxFiles files;
     const ui::UiEnvironment env{
-        fx.monitor, fx.permissions, FocusPorts{fx.desktop, fx.desktop, fx.dispatch, platform::windowsApp()},
-        files,      fx.desktop,     fx.dispatch};
+        fx.monitor,
+        fx.permissions,
+        FocusPorts{fx.desktop, fx.desktop, fx.dispatch, platform::windowsApp()},
+        files,
+        fx.desktop,
+        fx.dispatch};
     const QString gone = home.write("Desktop/NorvaneTraceRoute_gone.html", "<html>");
     setModificationTime(gone, 1'767'000'000 + 60);
     setModificationTime(home.write("Desktop/NorvaneNetMonitor_kept.html", "<html>"), 1'767'000'000);

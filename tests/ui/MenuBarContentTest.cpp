@@ -51,15 +51,17 @@ TEST(MenuBarContent, EntriesForEachStatus) {
 }
 
 TEST(MenuBarContent, NotRunningNamesTheTrackedClient) {
-    EXPECT_EQ(menuEntries(DetectorStatus::appNotRunning(), platform::remoteClientProcessName).front(),
-              menu::Entry(menu::Text{"Windows App not running"}));
+    EXPECT_EQ(
+        menuEntries(DetectorStatus::appNotRunning(), platform::remoteClientProcessName).front(),
+        menu::Entry(menu::Text{"Windows App not running"}));
     EXPECT_EQ(menuEntries(DetectorStatus::appNotRunning(), "xfreerdp").front(),
               menu::Entry(menu::Text{"xfreerdp not running"}));
 }
 
 TEST(MenuBarContent, UntitledSessionKeepsItsAbsentTitle) {
     const SessionInfo hidden{std::nullopt, Source::axUnnamed};
-    const auto entries = menuEntries(DetectorStatus::sessions({hidden}), platform::remoteClientProcessName);
+    const auto entries =
+        menuEntries(DetectorStatus::sessions({hidden}), platform::remoteClientProcessName);
     const auto& row = std::get<menu::Session>(entries[1]);
     EXPECT_EQ(row.text, QStringLiteral("Background session"));
     EXPECT_FALSE(row.session.title.has_value());
@@ -67,7 +69,8 @@ TEST(MenuBarContent, UntitledSessionKeepsItsAbsentTitle) {
 
 TEST(MenuBarContent, TitlesAreVerbatim) {
     const QString title = QStringLiteral("  A very long session title & more \U0001F600 ");
-    const auto entries = menuEntries(DetectorStatus::sessions({{title, Source::axNamed}}), platform::remoteClientProcessName);
+    const auto entries = menuEntries(DetectorStatus::sessions({{title, Source::axNamed}}),
+                                     platform::remoteClientProcessName);
     EXPECT_EQ(std::get<menu::Session>(entries[1]).text, title);
 }
 

@@ -49,8 +49,9 @@ TEST(RealRun, OutputStreamsAndTheReportIsListed) {
     auto permissions = PermissionsService::create({desktop, desktop, dispatch});
     auto runner = [&] { return ScriptRunner::create({processes, files, dispatch}, scripts); };
     auto reach = runner(), netMonitor = runner(), trace = runner();
-    const ui::UiEnvironment env{monitor, permissions, FocusPorts{desktop, desktop, dispatch, platform::windowsApp()},
-                                files,   desktop,     dispatch.clock()};
+    const ui::UiEnvironment env{
+        monitor, permissions, FocusPorts{desktop, desktop, dispatch, platform::windowsApp()},
+        files,   desktop,     dispatch.clock()};
 
     ui::MainWindow window(reach, netMonitor, trace, env);
     window.show();

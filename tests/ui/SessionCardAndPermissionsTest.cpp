@@ -103,8 +103,7 @@ TEST(SessionCard, ListsTheSessionsWithoutAMenuBarItem) {
     EXPECT_EQ(card->sessionsHeading()->text(), QStringLiteral("Windows App not running"));
     EXPECT_TRUE(card->sessionButtons().empty());
 
-    fx.desktop.setDesktop(
-        desktopWith({titled("Office PC"), minimized(titled("Lab")), untitled()}));
+    fx.desktop.setDesktop(desktopWith({titled("Office PC"), minimized(titled("Lab")), untitled()}));
     fx.advance(std::chrono::seconds(5));
     EXPECT_EQ(card->sessionsHeading()->text(), QStringLiteral("Active Sessions (3)"));
     QStringList texts;
@@ -149,13 +148,15 @@ TEST(PermissionsPanel, SaysWhatIsMissingWhereThePlatformKnows) {
         std::int32_t ownPid() override { return 1; }
     } accessibility;
     sim::SimulatedDesktop workspace;
-    accessibility.advice = QStringLiteral("The accessibility bus is missing: install at-spi2-core.");
+    accessibility.advice =
+        QStringLiteral("The accessibility bus is missing: install at-spi2-core.");
     ui::PermissionsPanel panel(workspace, accessibility);
     panel.show();
     EXPECT_TRUE(panel.adviceLabel()->isVisible());
     EXPECT_EQ(panel.adviceLabel()->text(), accessibility.advice);
 
-    accessibility.advice = QStringLiteral("The accessibility bus did not let the switch be turned on.");
+    accessibility.advice =
+        QStringLiteral("The accessibility bus did not let the switch be turned on.");
     panel.grantButton()->click();
     EXPECT_EQ(panel.adviceLabel()->text(), accessibility.advice);
 

@@ -77,7 +77,8 @@ TEST(TrayStatusItem, LegibleOnLightAndDarkPanels) {
         EXPECT_GE(white, side / 2) << side;
         EXPECT_GE(blue, side * side / 3) << side;
         // Fewer glyphs than "12●" at these sizes: the count alone.
-        EXPECT_EQ(badge, trayIconFor(QStringLiteral("12"), glyphs, lightPanel).pixmap(size).toImage());
+        EXPECT_EQ(badge,
+                  trayIconFor(QStringLiteral("12"), glyphs, lightPanel).pixmap(size).toImage());
     }
 
     auto inkLightness = [](const QImage& image) {
@@ -96,7 +97,8 @@ TEST(TrayStatusItem, LegibleOnLightAndDarkPanels) {
     };
     for (const auto symbol : {StatusSymbol::warning, StatusSymbol::window}) {
         const QSize size(22, 22);
-        EXPECT_LT(inkLightness(trayIconFor(symbol, glyphs, lightPanel).pixmap(size).toImage()), 100);
+        EXPECT_LT(inkLightness(trayIconFor(symbol, glyphs, lightPanel).pixmap(size).toImage()),
+                  100);
         EXPECT_GT(inkLightness(trayIconFor(symbol, glyphs, darkPanel).pixmap(size).toImage()), 155);
     }
 }

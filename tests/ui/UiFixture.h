@@ -128,7 +128,8 @@ struct UiFixture {
     explicit UiFixture(sim::Desktop initial = {})
         : desktop(std::move(initial)),
           monitor(SessionMonitor::create(
-              {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()}, dispatch},
+              {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()},
+               dispatch},
               DebugLog::create(dispatch, DebugLog::defaultMaxLines, QStringLiteral("/dev/null")))),
           permissions(PermissionsService::create({desktop, desktop, dispatch})),
           runners{makeRunner(), makeRunner(), makeRunner()},

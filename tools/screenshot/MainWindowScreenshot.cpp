@@ -121,7 +121,8 @@ int main(int argc, char** argv) {
     platform::LinuxProcesses processes;
     platform::LinuxFiles files;
     auto monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, workspace, dispatch.clock(), platform::windowsApp()}, dispatch},
+        {{desktop, desktop, desktop, workspace, dispatch.clock(), platform::windowsApp()},
+         dispatch},
         DebugLog::create(dispatch, DebugLog::defaultMaxLines, DebugLog::defaultPath()));
     auto permissions = PermissionsService::create({desktop, desktop, dispatch});
     auto runner = [&] { return ScriptRunner::create({processes, files, dispatch}, scripts); };

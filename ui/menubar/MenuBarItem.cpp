@@ -41,8 +41,9 @@ MenuBarItem::MenuBarItem(const UiEnvironment& env, platform::StatusItemPort& sta
       openMainWindow_(std::move(openMainWindow)) {
     // Where the platform draws the item itself, it draws our symbols.
     statusItem_.setSymbolDrawing([](platform::StatusSymbol symbol, const QColor& color, int side) {
-        return glyphPixmap(symbol == platform::StatusSymbol::warning ? Glyph::warning : Glyph::window,
-                           color, QSize(side, side));
+        return glyphPixmap(
+            symbol == platform::StatusSymbol::warning ? Glyph::warning : Glyph::window, color,
+            QSize(side, side));
     });
     connect(env_.sessionMonitor.get(), &SessionMonitor::statusChanged, this, [this] {
         updateLabel();
@@ -78,7 +79,8 @@ void MenuBarItem::rebuildMenu() {
                         e.text,
                         [this, session = e.session] { focusSession(env_.focus, session); },
                         {},
-                        e.session.minimized ? minimizedMarker(QGuiApplication::palette()) : QIcon()};
+                        e.session.minimized ? minimizedMarker(QGuiApplication::palette())
+                                            : QIcon()};
                 },
                 [](const menu::Separator&) -> sm::Entry { return sm::Separator{}; },
                 [this](const menu::OpenWindow&) -> sm::Entry {

@@ -122,7 +122,8 @@ xcb_timestamp_t X11Display::serverTime(Connection& connection) {
     if (xcb_flush(c) <= 0) {
         return XCB_CURRENT_TIME;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(serverTimeWaitMs);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(serverTimeWaitMs);
     while (!xcb_connection_has_error(c)) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
             const bool ours = (event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY &&
