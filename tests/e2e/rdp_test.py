@@ -356,14 +356,11 @@ class Scenario:
 
     def without_accessibility_bus(self):
         """Started again on a session bus where nothing answers for the accessibility bus: the
-        permissions panel and the debug log say what is missing. The widgets are read through the
-        accessibility bus the first bus has, named to the application directly."""
-        import dbus
-        self.step("on a session bus without the accessibility bus, the panel says what to install")
+        debug log says what is missing and what to install (the permissions panel shows the same
+        words; the widget tests read them there, since without that bus nothing outside can)."""
+        self.step("on a session bus without the accessibility bus, the debug log says what to install")
         self.env.app.send_signal(signal.SIGTERM)
         self.env.app.wait(30)
-        a11y = dbus.SessionBus().get_object("org.a11y.Bus", "/org/a11y/bus").GetAddress(
-            dbus_interface="org.a11y.Bus")
         config = os.path.join(self.env.root, "bare-bus.conf")
         with open(config, "w") as f:
             f.write("<busconfig><type>session</type>"
@@ -373,20 +370,14 @@ class Scenario:
         bus = self.env._spawn(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address=1"],
                               stdout=subprocess.PIPE)
         bare = bus.stdout.readline().decode().strip()
-        # Where an application finds the accessibility bus when its session bus does not know it
-        # (Qt reads the root window's property; newer versions the variable first).
-        display = self.desktop.display
-        display.screen().root.change_property(display.intern_atom("AT_SPI_BUS"),
-                                              display.intern_atom("STRING"), 8, str(a11y).encode())
-        display.sync()
-        self.env.start_app(document=False, extra_env={"DBUS_SESSION_BUS_ADDRESS": bare,
-                                                      "AT_SPI_BUS_ADDRESS": str(a11y)})
-        self.wait("the advice in the permissions panel",
-                  lambda: any("install at-spi2-core" in t for t in self.shown_texts()), 30)
-        assert "Accessibility: The accessibility bus is missing" in self.env.debug_log(), \
-            self.env.debug_log()[:800]
-        # No tray on that bus either: the window lists what the menu would.
-        self.wait("the session list in the window", lambda: "Permissions required" in self.shown_texts(), PASS_WAIT)
+        self.env.start_app(document=False, extra_env={"DBUS_SESSION_BUS_ADDRESS": bare})
+        self.wait("the advice in the debug log",
+                  lambda: "Accessibility: The accessibility bus is missing: install at-spi2-core"
+                  in self.env.debug_log(), 30)
+        self.wait("a pass that found no trust", lambda: "AX trust: NOT trusted" in self.env.debug_log(), PASS_WAIT)
+        self.wait("the main window", lambda: self.desktop.window_of("Norvane Mac Toolkit"), 30)
+        if not self.env.app_running():
+            raise AssertionError(f"the application exited (status {self.env.app.returncode})")
 
     def close(self, failed):
         if failed:
