@@ -40,13 +40,26 @@ std::unique_ptr<sim::DesktopDocumentSource> desktopDocument(Note note) {
     return std::make_unique<sim::DesktopDocumentSource>(path, std::move(note));
 }
 
+// A rejected entry as the debug log shows it: control characters as "?", at most 64 characters.
+QString shown(QString entry) {
+    for (QChar& c : entry) {
+        if (c.category() == QChar::Other_Control) {
+            c = QLatin1Char('?');
+        }
+    }
+    return entry.size() > 64 ? entry.left(64) + QChar(0x2026) : entry;
+}
+
 // The clients tracked on an X11 desktop, with those the user names besides them.
 RemoteClient trackedClients(const Note& note) {
     const ExtraClients extra = parseExtraClients(qEnvironmentVariable(extraClientsVariable));
     if (note && !extra.rejected.isEmpty()) {
+        QStringList rejected;
+        for (const QString& entry : extra.rejected) {
+            rejected.append(shown(entry));
+        }
         note(QStringLiteral("%1: not taken as client executables: %2")
-                 .arg(QLatin1String(extraClientsVariable),
-                      extra.rejected.join(QStringLiteral(", "))));
+                 .arg(QLatin1String(extraClientsVariable), rejected.join(QStringLiteral(", "))));
     }
     return linuxRdpClients(extra.names);
 }

@@ -30,6 +30,7 @@ PermissionsPanel::PermissionsPanel(platform::WorkspacePort& workspace,
         updateAdvice();
     });
     advice_->setWordWrap(true);
+    advice_->setVisible(false);
     advice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     advice_->setObjectName(QStringLiteral("accessibilityAdvice"));
 
@@ -55,9 +56,23 @@ PermissionsPanel::PermissionsPanel(platform::WorkspacePort& workspace,
 
 void PermissionsPanel::updateAdvice() {
     const QString advice = accessibility_.trustAdvice();
+    if (advice == advice_->text()) {
+        return;
+    }
     advice_->setText(advice);
     advice_->setAccessibleName(advice);
     advice_->setVisible(!advice.isEmpty());
+    fitAdvice();
+}
+
+void PermissionsPanel::resizeEvent(QResizeEvent* event) {
+    RoundedBox::resizeEvent(event);
+    fitAdvice();
+}
+
+void PermissionsPanel::fitAdvice() {
+    const int width = advice_->width() > 0 ? advice_->width() : advice_->sizeHint().width();
+    advice_->setMinimumHeight(advice_->text().isEmpty() ? 0 : advice_->heightForWidth(width));
 }
 
 }  // namespace nmt::ui

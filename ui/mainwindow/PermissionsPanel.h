@@ -27,7 +27,13 @@ public:
     QPushButton* grantButton() const { return grant_; }
     QLabel* adviceLabel() const { return advice_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // A wrapped label's height follows its width; the window's minimum size must know it.
+    void fitAdvice();
+
     platform::AccessibilityPort& accessibility_;
     QPushButton* grant_;
     QLabel* advice_;

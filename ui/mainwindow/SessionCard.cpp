@@ -43,7 +43,6 @@ SessionCard::SessionCard(const UiEnvironment& env, QWidget* parent)
         auto* source = new QLabel(env_.sessionSource);
         source->setObjectName(QStringLiteral("sessionSource"));
         source->setFont(styledFont(TextStyle::caption));
-        source->setWordWrap(true);
         makeSecondary(*source);
         column->addWidget(source);
     }
