@@ -1,8 +1,13 @@
 #include "app/NorvaneMacToolkitApp.h"
 
+#include "diagnostics/ScriptCatalog.h"
 #include "ui/Scenes.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <mutex>
 
@@ -47,6 +52,20 @@ std::shared_ptr<ScriptRunner> makeRunner(platform::Platform& p) {
                                 p.remoteClient().scriptProcessNames);
 }
 
+// Says where the diagnostics come from, and which are missing: a run of a missing one fails
+// only when it is asked for.
+QString scriptFolderLine(platform::FilesPort& files, const QString& folder) {
+    QStringList missing;
+    for (ScriptCatalog script : allScripts) {
+        if (!files.isExecutableFile(folder + QLatin1Char('/') + scriptFileName(script))) {
+            missing << scriptFileName(script);
+        }
+    }
+    return missing.isEmpty() ? QStringLiteral("Diagnostic scripts in %1").arg(folder)
+                             : QStringLiteral("Diagnostic scripts missing from %1: %2")
+                                   .arg(folder, missing.join(QStringLiteral(", ")));
+}
+
 DetectionPorts detectionPorts(platform::Platform& p) {
     return {p.accessibility(), p.appleEvents(),      p.windowList(),
             p.workspace(),     p.dispatch().clock(), p.remoteClient()};
@@ -54,9 +73,9 @@ DetectionPorts detectionPorts(platform::Platform& p) {
 
 }  // namespace
 
-NorvaneMacToolkitApp::NorvaneMacToolkitApp(QGuiApplication& app)
+NorvaneMacToolkitApp::NorvaneMacToolkitApp(QGuiApplication& app, const MakePlatform& makePlatform)
     : notes_(std::make_shared<PlatformNotes>()),
-      platform_(platform::makePlatform(platformOptions(notes_))),
+      platform_(makePlatform(platformOptions(notes_))),
       appDelegate_(new AppDelegate(app, platform_->statusItem(), [this] { quit(); })),
       debugLog_(DebugLog::create(platform_->dispatch(), DebugLog::defaultMaxLines,
                                  DebugLog::defaultPath(), DebugLog::DiskMirror::on)),
@@ -69,12 +88,27 @@ NorvaneMacToolkitApp::NorvaneMacToolkitApp(QGuiApplication& app)
       traceRouteRunner_(makeRunner(*platform_)),
       orderlyQuit_(std::make_unique<OrderlyQuit>(
           std::vector{reachRunner_, monitorRunner_, traceRouteRunner_},
-          platform_->dispatch().mainQueue(), [] { QCoreApplication::quit(); })) {
+          platform_->dispatch().mainQueue(),
+          [this](OrderlyQuit::Background background) {
+              backgroundAtQuit_ = background;
+              // Queued: the quit event it sends comes back through the filter below, which lets
+              // it pass now.
+              QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                        Qt::QueuedConnection);
+          },
+          std::vector<OrderlyQuit::BackgroundWork>{
+              [monitor = sessionMonitor_.get()](auto stopped) {
+                  monitor->stop(std::move(stopped));
+              },
+              [permissions = permissions_.get()](auto stopped) {
+                  permissions->stop(std::move(stopped));
+              }})),
+      quitRequests_(new QuitRequests(app, *orderlyQuit_)) {
     notes_->attach(debugLog_);
+    debugLog_->append({scriptFolderLine(platform_->files(), platform_->scriptDirectory())});
     platform_->onTerminationRequest([this] { quit(); });
     sessionMonitor_->start();
     permissions_->start();
-    permissions_->requestAppleEventsPermission();
 }
 
 NorvaneMacToolkitApp::~NorvaneMacToolkitApp() = default;
@@ -85,22 +119,45 @@ void NorvaneMacToolkitApp::showScenes() {
         const ui::UiEnvironment env{
             sessionMonitor_,
             permissions_,
-            FocusPorts{p.accessibility(), p.workspace(), p.dispatch(), p.remoteClient()},
+            FocusPorts{p.accessibility(), p.workspace(), p.dispatch(), p.remoteClient(),
+                       [log = debugLog_](const QString& line) { log->append({line}); }},
             p.files(),
             p.workspace(),
             p.dispatch().clock(),
             [this] { quit(); },
             p.applicationInfo(),
+            &p.loginItem(),
             p.sessionSource(),
             p.statusItem().isAvailable()};
         scenes_ = std::make_unique<ui::Scenes>(
             env, ui::Runners{reachRunner_, monitorRunner_, traceRouteRunner_}, p.statusItem());
     }
     scenes_->showAtLaunch();
+    // The question may stay open for as long as the user takes: it is asked on the permissions
+    // service's own queue, with the window and the menu-bar item already there.
+    if (!automationAsked_) {
+        automationAsked_ = true;
+        permissions_->requestAppleEventsPermission();
+    }
 }
 
 void NorvaneMacToolkitApp::quit() {
     orderlyQuit_->request();
+}
+
+void NorvaneMacToolkitApp::leaveIfBackgroundWorkRuns(int exitCode) {
+    if (backgroundAtQuit_ == OrderlyQuit::Background::stopped) {
+        return;
+    }
+    // What still runs a script goes first: each runner kills what is left of its child when it
+    // goes. The pollers, the log and the platform stay as they are, in use by the stuck work.
+    scenes_.reset();
+    orderlyQuit_.reset();
+    reachRunner_.reset();
+    monitorRunner_.reset();
+    traceRouteRunner_.reset();
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
 }
 
 }  // namespace nmt

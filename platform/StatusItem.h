@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -34,8 +35,9 @@ struct Text {
 struct Action {
     QString text;
     std::function<void()> triggered;
-    QKeySequence shortcut;  // empty for none
-    QIcon marker = {};      // drawn beside the text (a minimised session); null for none
+    QKeySequence shortcut;        // empty for none
+    std::optional<bool> checked;  // a check mark shown or not; none for a plain item
+    QIcon marker = {};            // drawn beside the text (a minimised session); null for none
 };
 struct Separator {};
 using Entry = std::variant<Text, Action, Separator>;

@@ -1,8 +1,8 @@
-// The Linux composition: real processes, files, Trash, URLs, wake and tray. The services only
-// macOS has come from the simulated desktop when NORVANE_DESKTOP_DOCUMENT names a document; else
-// from the X11 display and /proc, tracking the RDP clients. Without an X11 display nothing can be
-// tracked, and the window and the debug log say so: the simulated desktop is never taken in its
-// place.
+// The Linux composition: real processes, files, Trash, URLs, wake, tray and autostart. The services
+// only macOS has come from the simulated desktop when NORVANE_DESKTOP_DOCUMENT names a document;
+// else from the X11 display and /proc, tracking the RDP clients. Without an X11 display nothing
+// can be tracked, and the window and the debug log say so: the simulated desktop is never taken in
+// its place.
 
 #include "platform/Platform.h"
 #include "platform/ThreadDispatcher.h"
@@ -15,6 +15,7 @@
 #include "platform/linux/RdpClients.h"
 #include "platform/linux/TerminationSignals.h"
 #include "platform/linux/TrayStatusItem.h"
+#include "platform/linux/XdgAutostart.h"
 #include "platform/linux/x11/X11Desktop.h"
 #include "platform/linux/x11/X11Display.h"
 #include "platform/sim/DesktopDocumentSource.h"
@@ -182,8 +183,9 @@ class LinuxPlatform final : public Platform {
 public:
     explicit LinuxPlatform(PlatformOptions options)
         : dispatch_(setUpQueueThread),
-          desktop_(makeDesktop(std::move(options.note))),
-          workspace_(desktop_.applications(), QDBusConnection::systemBus(), settingsOpener()) {}
+          desktop_(makeDesktop(options.note)),
+          workspace_(desktop_.applications(), QDBusConnection::systemBus()),
+          loginItem_(QCoreApplication::applicationFilePath(), std::move(options.note)) {}
 
     Dispatcher& dispatch() override { return dispatch_; }
     AccessibilityPort& accessibility() override { return desktop_.accessibility(); }
@@ -195,6 +197,7 @@ public:
     ProcessesPort& processes() override { return processes_; }
     FilesPort& files() override { return files_; }
     StatusItemPort& statusItem() override { return statusItem_; }
+    LoginItemPort& loginItem() override { return loginItem_; }
 
     // Next to the built or installed binary: ../share/norvane-mac-toolkit.
     QString scriptDirectory() override {
@@ -211,20 +214,13 @@ public:
     }
 
 private:
-    // On X11, "Grant" turns the desktop's accessibility switch on.
-    std::function<bool(const QUrl&)> settingsOpener() {
-        if (!desktop_.x11) {
-            return {};
-        }
-        return [x11 = desktop_.x11.get()](const QUrl& url) { return x11->openURL(url); };
-    }
-
     ThreadDispatcher dispatch_;
     Desktop desktop_;
     LinuxWorkspace workspace_;
     LinuxProcesses processes_;
     LinuxFiles files_;
     TrayStatusItem statusItem_;
+    XdgAutostart loginItem_;
     TerminationSignals signals_;
 };
 

@@ -8,10 +8,8 @@
 
 namespace nmt::platform {
 
-LinuxWorkspace::LinuxWorkspace(WorkspacePort& applications, const QDBusConnection& bus,
-                               std::function<bool(const QUrl&)> openSettings)
+LinuxWorkspace::LinuxWorkspace(WorkspacePort& applications, const QDBusConnection& bus)
     : applications_(applications),
-      openSettings_(std::move(openSettings)),
       wakeSource_(std::make_unique<LogindWakeSource>([this] { notifyWake(); }, bus)) {}
 
 LinuxWorkspace::~LinuxWorkspace() = default;
@@ -32,10 +30,11 @@ void LinuxWorkspace::activateSelfIgnoringOtherApps() {
     applications_.activateSelfIgnoringOtherApps();
 }
 
+void LinuxWorkspace::yieldActivation(const RunningApplication& app) {
+    applications_.yieldActivation(app);
+}
+
 bool LinuxWorkspace::openURL(const QUrl& url) {
-    if (openSettings_ && url.scheme() == QLatin1String("x-apple.systempreferences")) {
-        return openSettings_(url);
-    }
     // A QUrl cannot carry a file name that is not UTF-8: such a file goes to the same opener as
     // its URL text, which holds the name's own bytes.
     if (url.isLocalFile() && !isUtf8Path(url.toLocalFile())) {

@@ -24,17 +24,15 @@ class LinuxWorkspace final : public WorkspacePort {
 public:
     // `applications` answers the running-application and activation calls; wakes come from the
     // login manager on `bus`.
-    // System Settings addresses go to `openSettings` when there is one: this desktop has no such
-    // pages, and whoever gives it knows what stands for them.
     explicit LinuxWorkspace(WorkspacePort& applications,
-                            const QDBusConnection& bus = QDBusConnection::systemBus(),
-                            std::function<bool(const QUrl&)> openSettings = {});
+                            const QDBusConnection& bus = QDBusConnection::systemBus());
     ~LinuxWorkspace() override;
 
     std::vector<RunningApplication> runningApplications(const ClientLookup& client) override;
     std::optional<RunningApplication> runningApplication(std::int32_t pid) override;
     bool activate(const RunningApplication& app, unsigned options) override;
     void activateSelfIgnoringOtherApps() override;
+    void yieldActivation(const RunningApplication& app) override;
 
     bool openURL(const QUrl& url) override;
 
@@ -46,7 +44,6 @@ public:
 
 private:
     WorkspacePort& applications_;
-    std::function<bool(const QUrl&)> openSettings_;
     WakeObservers observers_;
     std::unique_ptr<LogindWakeSource> wakeSource_;
 };

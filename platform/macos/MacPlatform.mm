@@ -7,6 +7,7 @@
 #include "platform/macos/MacBundle.h"
 #include "platform/macos/MacDispatcher.h"
 #include "platform/macos/MacFiles.h"
+#include "platform/macos/MacLoginItem.h"
 #include "platform/macos/MacProcesses.h"
 #include "platform/macos/MacStatusItem.h"
 #include "platform/macos/MacTerminationSignals.h"
@@ -18,7 +19,8 @@ namespace {
 
 class MacPlatform final : public Platform {
 public:
-    explicit MacPlatform(PlatformOptions options) : options_(std::move(options)) {}
+    explicit MacPlatform(PlatformOptions options)
+        : options_(std::move(options)), accessibility_([this] { openAccessibilityPage(); }) {}
 
     Dispatcher& dispatch() override { return dispatch_; }
     AccessibilityPort& accessibility() override { return accessibility_; }
@@ -29,6 +31,7 @@ public:
     FilesPort& files() override { return files_; }
     RemoteClient remoteClient() override { return windowsApp(); }
     StatusItemPort& statusItem() override { return statusItem_; }
+    LoginItemPort& loginItem() override { return loginItem_; }
 
     QString scriptDirectory() override { return macos::bundleScriptDirectory(); }
 
@@ -50,6 +53,15 @@ public:
     }
 
 private:
+    // "Grant" asks from the permissions queue; the page opens on the main thread, through the
+    // workspace like every other URL.
+    void openAccessibilityPage() {
+        dispatch_.mainQueue()->async([this] {
+            workspace_.openURL(QUrl(QStringLiteral(
+                "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility")));
+        });
+    }
+
     PlatformOptions options_;
     // Declared first, destroyed last: the other ports' work may still reach the queues.
     macos::MacDispatcher dispatch_;
@@ -60,6 +72,7 @@ private:
     macos::MacProcesses processes_;
     macos::MacFiles files_;
     macos::MacStatusItem statusItem_;
+    macos::MacLoginItem loginItem_;
     macos::MacTerminationSignals signals_;
 };
 

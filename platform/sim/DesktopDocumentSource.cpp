@@ -2,29 +2,20 @@
 
 #include "platform/sim/DesktopDocument.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <sys/stat.h>
+#include <QThread>
 
 namespace nmt::sim {
 
 DesktopDocumentSource::DesktopDocumentSource(QString path,
                                              std::function<void(const QString&)> onProblem)
     : path_(std::move(path)), onProblem_(std::move(onProblem)) {}
-
-DesktopDocumentSource::Stamp DesktopDocumentSource::stampOf(const QString& path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
-        return {};
-    }
-    return {true, qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-            quint64(st.st_ino)};
-}
 
 Desktop DesktopDocumentSource::current() {
     return *snapshot();
@@ -35,8 +26,9 @@ SimulatedDesktop::Snapshot DesktopDocumentSource::snapshot() {
     SimulatedDesktop::Snapshot result;
     {
         std::lock_guard lock(mutex_);
-        const Stamp stamp = stampOf(path_);
-        if (!stamp_ || !(*stamp_ == stamp)) {
+        const auto stamp = platform::fileStamp(path_);
+        if (!read_ || stamp != stamp_) {
+            read_ = true;
             stamp_ = stamp;
             DocumentResult read = readDesktopDocument(path_);
             std::optional<QString> problem;
@@ -81,10 +73,29 @@ void appendEventLine(const QString& path, const Event& e) {
         line["pid"] = raise->pid;
         line["window"] = raise->windowIndex;
         line["title"] = raise->title;
+    } else if (auto* yield = std::get_if<event::ActivationYielded>(&e)) {
+        line["event"] = "yield";
+        line["pid"] = yield->pid;
+    } else if (auto* set = std::get_if<event::WindowAttributeSet>(&e)) {
+        line["event"] = "setAttribute";
+        line["pid"] = set->pid;
+        line["window"] = set->windowIndex;
+        line["attribute"] = set->attribute;
+        line["value"] = set->value;
+    } else if (std::holds_alternative<event::AccessibilityGrantRequested>(e)) {
+        line["event"] = "grant";
+    } else if (auto* launch = std::get_if<event::TargetLaunched>(&e)) {
+        line["event"] = "launch";
+        line["bundleIdentifier"] = launch->bundleIdentifier;
+    } else if (auto* asked = std::get_if<event::PermissionAsked>(&e); asked && asked->askUser) {
+        line["event"] = "automationQuestion";
     } else {
-        // Permission queries (one every poll) and opened URLs are not part of the focus log.
+        // The polls' permission checks (one every poll) and opened URLs are not logged.
         return;
     }
+    // The sink runs on the thread that caused the event.
+    const QCoreApplication* app = QCoreApplication::instance();
+    line["mainThread"] = app && QThread::currentThread() == app->thread();
     line["time"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {

@@ -19,6 +19,8 @@ SKIP = 77
 POLL_PERIOD = 5  # detection
 PERMISSIONS_PERIOD = 2.5  # permission poll plus its leeway
 MARGIN = 4  # start-up and a loaded machine
+# What "Focus Active Session" does, in order.
+FOCUS_EVENTS = ("activateSelf", "yield", "activate", "setAttribute", "raise")
 
 TWO_SESSIONS = {
     "clients": [{
@@ -62,7 +64,8 @@ class Scenario:
 
         self.harness = harness
         self.env = harness.Environment(binary)
-        self.env.write_document({"clients": []})
+        # After login System Events usually does not run: it is started before the question.
+        self.env.write_document({"clients": [], "systemEventsRunning": False})
         self.env.start()
         self.tray = sni_host.Tray()
         self.env.start_app()
@@ -145,26 +148,36 @@ class Scenario:
         wait("the idle menu", lambda: ("Windows App not running" in [e[1] for e in tray.menu()]
                                        or "No active sessions" in [e[1] for e in tray.menu()]), MARGIN)
         labels = [e[1] for e in tray.menu()]
-        assert labels[-3:] == ["-", "Open Toolkit Window", "Quit"], labels
+        assert labels[-4:] == ["-", "Open Toolkit Window", "Start at Login", "Quit"], labels
         idle_icon = tray.icon_pixels()
         assert idle_icon is not None
         assert not ui.enabled(self.button("Focus Active Session"))
+
+        self.step("the automation question is asked once System Events runs, off the main thread")
+        asked = wait("the question", lambda: [e for e in env.events_logged()
+                                              if e["event"] == "automationQuestion"], 5)
+        kinds = [e["event"] for e in env.events_logged()]
+        assert kinds.index("launch") < kinds.index("automationQuestion"), kinds
+        assert len(asked) == 1 and not asked[0]["mainThread"], asked
 
         self.step("two sessions appear within one polling period")
         env.write_document(TWO_SESSIONS)
         wait("the label of two sessions", lambda: tray.tooltip() == "2\u25cf Office PC", POLL_PERIOD + MARGIN)
         labels = [e[1] for e in tray.menu()]
         assert labels == ["Active Sessions (2)", "Office PC", "Lab Workstation", "-",
-                          "Open Toolkit Window", "Quit"], labels
+                          "Open Toolkit Window", "Start at Login", "Quit"], labels
         wait("Focus Active Session enabled", lambda: ui.enabled(self.button("Focus Active Session")), 2)
 
         self.step("Focus Active Session raises the first session's window")
         ui.press(self.button("Focus Active Session"))
         raised = wait("the raise", lambda: [e for e in env.events_logged() if e["event"] == "raise"], 5)
         assert raised[0]["title"] == "Office PC" and raised[0]["window"] == 1, raised
-        kinds = [e["event"] for e in env.events_logged()]
-        assert kinds[:3] == ["activateSelf", "activate", "raise"], kinds
-        assert [e for e in env.events_logged() if e["event"] == "activate"][0]["options"] == 1
+        focus = [e for e in env.events_logged() if e["event"] in FOCUS_EVENTS]
+        kinds = [e["event"] for e in focus]
+        assert kinds[:5] == ["activateSelf", "yield", "activate", "setAttribute", "raise"], kinds
+        assert [e for e in focus if e["event"] == "activate"][0]["options"] == 1
+        assert (focus[3]["attribute"], focus[3]["value"]) == ("AXMain", True), focus[3]
+        assert all(e["mainThread"] for e in focus), focus
 
         self.step("a session chosen in the menu is raised too")
         assert tray.click("Lab Workstation")
@@ -176,6 +189,9 @@ class Scenario:
         env.write_document(dict(TWO_SESSIONS, accessibilityTrusted=False))
         wait("the Grant button", lambda: self.button("Grant"), PERMISSIONS_PERIOD + MARGIN)
         assert ui.find(role="label", name="Accessibility")
+        ui.press(self.button("Grant"))
+        grants = wait("Grant asked", lambda: [e for e in env.events_logged() if e["event"] == "grant"], 5)
+        assert not grants[0]["mainThread"], grants
         wait("the warning icon", lambda: tray.icon_pixels() not in (None, idle_icon), 2)
         assert tray.tooltip() == "Norvane Mac Toolkit", tray.tooltip()
         wait("the permissions entry", lambda: "Permissions required" in [e[1] for e in tray.menu()],
@@ -254,6 +270,18 @@ class Scenario:
         assert tray.click("Open Toolkit Window")
         wait("the window again", self.main_window, 10)
         wait("its report table", lambda: any(t == "Network Monitor" for _, t in self.report_rows()), 10)
+
+        self.step("Start at Login writes the autostart entry, and takes it away again")
+        entry = os.path.join(env.home, ".config", "autostart", "norvane-mac-toolkit.desktop")
+        assert tray.toggle_state("Start at Login") == 0
+        assert tray.click("Start at Login")
+        wait("the check mark", lambda: tray.toggle_state("Start at Login") == 1, 5)
+        assert os.path.isfile(entry), entry
+        with open(entry, encoding="utf-8") as f:
+            assert "\nExec=" + os.path.realpath(env.binary) + "\n" in f.read()
+        assert tray.click("Start at Login")
+        wait("the check mark gone", lambda: tray.toggle_state("Start at Login") == 0, 5)
+        assert not os.path.exists(entry)
 
         self.step("a malformed document leaves the application running and answering")
         env.write_document('{"clients": [{"pid": 501, "windows": [')

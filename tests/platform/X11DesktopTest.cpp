@@ -83,7 +83,7 @@ protected:
             std::move(x11), X11Desktop::Options{{clientProgram},
                                                 [this] { return trusted; },
                                                 [] { return QStringLiteral("advice"); },
-                                                [this] { return ++settingsOpened, true; },
+                                                [this] { return ++grants, true; },
                                                 {}});
     }
 
@@ -198,7 +198,7 @@ protected:
     X11Display* displayPort = nullptr;
     std::unique_ptr<X11Desktop> desktop;
     bool trusted = true;
-    int settingsOpened = 0;
+    int grants = 0;
 };
 
 TEST_F(X11DesktopOnXvfb, WindowsAsTheDetectionSeesThem) {
@@ -361,9 +361,12 @@ TEST_F(X11DesktopOnXvfb, ApplicationsPermissionsAndSettings) {
     EXPECT_TRUE(desktop->isProcessTrusted());
     trusted = false;
     EXPECT_FALSE(desktop->isProcessTrusted());
-    EXPECT_TRUE(desktop->openURL(
-        QUrl("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility")));
-    EXPECT_EQ(settingsOpened, 1);
+    desktop->requestAccessibilityGrant();
+    EXPECT_EQ(grants, 1);
+    // Nothing to start for automation, and nothing settable: the raise restores and focuses.
+    EXPECT_TRUE(desktop->isTargetRunning("com.apple.systemevents"));
+    EXPECT_EQ(desktop->setAttributeValue(desktop->createApplication(client.pid()), "AXMain", true),
+              ax_error::invalidUIElement);
 
     // A client that went away: no instance, no windows to read.
     const auto app = desktop->createApplication(client.pid());

@@ -30,7 +30,7 @@ MainWindow::MainWindow(std::shared_ptr<ScriptRunner> reachRunner,
       env_(env),
       runners_{std::move(reachRunner), std::move(monitorRunner), std::move(traceRouteRunner)},
       header_(new HeaderSection(env_, versionLine(env_.applicationInfo))),
-      permissionsPanel_(new PermissionsPanel(env_.workspace, env_.focus.accessibility)),
+      permissionsPanel_(new PermissionsPanel(*env_.permissions, env_.focus.accessibility)),
       diagnostics_(new DiagnosticsSection(env_.workspace)),
       output_(new OutputPanel),
       recentReports_(new RecentReportsSection) {

@@ -17,18 +17,16 @@ constexpr int panelPadding = 12;
 
 }  // namespace
 
-PermissionsPanel::PermissionsPanel(platform::WorkspacePort& workspace,
+PermissionsPanel::PermissionsPanel(PermissionsService& permissions,
                                    platform::AccessibilityPort& accessibility, QWidget* parent)
     : RoundedBox(QPalette::Base, panelPadding, parent),
       accessibility_(accessibility),
       grant_(new QPushButton(QStringLiteral("Grant"))),
       advice_(new QLabel) {
     grant_->setToolTip(QStringLiteral("Open System Settings to grant the missing permission."));
-    connect(grant_, &QPushButton::clicked, this, [this, &workspace] {
-        workspace.openURL(PermissionsService::accessibilitySettingsURL());
-        // What the attempt found, when it did not help.
-        updateAdvice();
-    });
+    // What the attempt finds shows with the next refresh, when it did not help.
+    connect(grant_, &QPushButton::clicked, this,
+            [&permissions] { permissions.requestAccessibilityGrant(); });
     advice_->setWordWrap(true);
     advice_->setVisible(false);
     advice_->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -1,16 +1,20 @@
 #pragma once
 
 // Shown while the Accessibility permission is missing: the orange triangle, "Accessibility" and
-// "Grant", which opens the Accessibility page of the system settings; below them, where the
-// platform knows it, what is missing and what to do.
+// "Grant", which asks the permissions service to let the user grant it (on macOS the system's
+// prompt and the Accessibility page of System Settings); below them, where the platform knows
+// it, what is missing and what to do.
 
 #include "ui/mainwindow/RoundedBox.h"
 
 #include "platform/Accessibility.h"
-#include "platform/Workspace.h"
 
 class QLabel;
 class QPushButton;
+
+namespace nmt {
+class PermissionsService;
+}
 
 namespace nmt::ui {
 
@@ -18,7 +22,7 @@ class PermissionsPanel : public RoundedBox {
     Q_OBJECT
 
 public:
-    PermissionsPanel(platform::WorkspacePort& workspace, platform::AccessibilityPort& accessibility,
+    PermissionsPanel(PermissionsService& permissions, platform::AccessibilityPort& accessibility,
                      QWidget* parent = nullptr);
 
     // Shows the platform's latest word on what is missing (nothing when it has none).

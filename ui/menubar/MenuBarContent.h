@@ -1,7 +1,7 @@
 #pragma once
 
 // The menu-bar item's menu as plain entries: the session section for the status, a separator,
-// "Open Toolkit Window" and "Quit".
+// "Open Toolkit Window", "Start at Login" and "Quit".
 
 #include "session/DetectorStatus.h"
 
@@ -10,6 +10,7 @@
 #include <QPalette>
 #include <QString>
 
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -33,14 +34,21 @@ struct Separator {
 struct OpenWindow {
     bool operator==(const OpenWindow&) const = default;
 };
+// Turns starting with the user's session on or off; the check mark shows the state.
+struct StartAtLogin {
+    bool checked;
+    bool operator==(const StartAtLogin&) const = default;
+};
 struct Quit {
     bool operator==(const Quit&) const = default;
 };
-using Entry = std::variant<Text, Session, Separator, OpenWindow, Quit>;
+using Entry = std::variant<Text, Session, Separator, OpenWindow, StartAtLogin, Quit>;
 }  // namespace menu
 
-// `clientName` is the tracked client's, as the trace lines name it.
-std::vector<menu::Entry> menuEntries(const DetectorStatus& status, const QString& clientName);
+// `clientName` is the tracked client's, as the trace lines name it. "Start at Login" is offered
+// where the platform can start the application at login, with its state.
+std::vector<menu::Entry> menuEntries(const DetectorStatus& status, const QString& clientName,
+                                     std::optional<bool> startAtLogin = std::nullopt);
 
 // Beside a minimised session's title (which stays as detected): the marker's words, for the
 // tooltip and assistive technologies, and its drawing.
@@ -48,6 +56,7 @@ inline const QString minimizedMarkerText = QStringLiteral("Minimised");
 QIcon minimizedMarker(const QPalette& palette);
 
 inline const QString openWindowText = QStringLiteral("Open Toolkit Window");
+inline const QString startAtLoginText = QStringLiteral("Start at Login");
 inline const QString quitText = QStringLiteral("Quit");
 // Command-Q on macOS (Qt's Ctrl is the Command key there), Ctrl+Q elsewhere: the desktop's
 // standard Quit key is not defined everywhere.
