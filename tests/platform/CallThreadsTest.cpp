@@ -58,7 +58,8 @@ TEST(CallThreads, OnlyTheConstructionChecksAndFocusRunOnTheMainThread) {
                seen(sim::event::AccessibilityGrantRequested{}) == 1;
     }));
     const std::size_t beforeFocus = desktop.calls().size();
-    focusSession({desktop, desktop, dispatch, platform::windowsApp()}, monitor->status().sessionList()->front());
+    focusSession({desktop, desktop, dispatch, platform::windowsApp()},
+                 monitor->status().sessionList()->front());
     ASSERT_TRUE(waitFor([&] {
         return seen(sim::event::WindowRaised{clientPid, 0, QStringLiteral("Office PC")}) == 1;
     }));
