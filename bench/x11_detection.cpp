@@ -3,10 +3,10 @@
 
 #include "Figure.h"
 
-#include "platform/ManualDispatcher.h"
 #include "platform/linux/x11/X11Desktop.h"
 #include "platform/linux/x11/X11Display.h"
 #include "session/DetectSessions.h"
+#include "support/ManualDispatcher.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -128,7 +128,7 @@ int main() {
     }
 
     platform::x11::X11Desktop desktop(std::move(x11), {clientProgram, [] { return true; }, {}, {}});
-    platform::ManualDispatcher clock;
+    testing::ManualDispatcher clock;
     const DetectionPorts ports{desktop, desktop, desktop,
                                desktop, clock,   {clientProgram, clientProgram}};
     std::size_t sessions = 0;

@@ -1,7 +1,7 @@
-#include "platform/ManualDispatcher.h"
 #include "platform/sim/DesktopDocument.h"
 #include "platform/sim/DesktopDocumentSource.h"
 #include "session/DetectSessions.h"
+#include "support/ManualDispatcher.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,7 +136,7 @@ TEST(DesktopDocument, ExamplesDetectAsDocumented) {
                                                              {std::nullopt, Source::axUnnamed}})},
         {"permission-missing.json", DetectorStatus::needsAXPermission()},
     };
-    platform::ManualDispatcher clock;
+    testing::ManualDispatcher clock;
     for (const auto& c : cases) {
         const auto result =
             readDesktopDocument(QStringLiteral(NMT_SOURCE_DIR "/examples/") + c.file);

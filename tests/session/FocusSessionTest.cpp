@@ -1,8 +1,8 @@
 #include "session/FocusSession.h"
 
-#include "platform/ManualDispatcher.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "support/Desktops.h"
+#include "support/ManualDispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ struct Rig {
     }
     void focus(const SessionInfo& session) { focusSession({desktop, desktop, dispatch}, session); }
 
-    platform::ManualDispatcher dispatch;
+    testing::ManualDispatcher dispatch;
     sim::SimulatedDesktop desktop;
     QStringList eventQueues;
 };
@@ -158,8 +158,8 @@ TEST(FocusSession, StagesRunOnTheMainQueueAfterTheirDelays) {
     rig.dispatch.advance(1ms);
     EXPECT_EQ(rig.desktop.events(),
               (std::vector<Event>{self, clientActivated(), raised(0, "Office PC")}));
-    EXPECT_EQ(rig.eventQueues, (QStringList{QString(), platform::ManualDispatcher::mainLabel(),
-                                            platform::ManualDispatcher::mainLabel()}));
+    EXPECT_EQ(rig.eventQueues, (QStringList{QString(), testing::ManualDispatcher::mainLabel(),
+                                            testing::ManualDispatcher::mainLabel()}));
 }
 
 TEST(FocusSession, TheClientChangesBetweenTheStages) {

@@ -1,10 +1,10 @@
 #include "session/SessionMonitor.h"
 
-#include "platform/ManualDispatcher.h"
 #include "platform/QueueTimer.h"
 #include "platform/ThreadDispatcher.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "support/Desktops.h"
+#include "support/ManualDispatcher.h"
 #include "support/ScriptedDesktop.h"
 
 #include <QCoreApplication>
@@ -61,7 +61,7 @@ struct Rig {
         return lines;
     }
 
-    platform::ManualDispatcher dispatch;
+    testing::ManualDispatcher dispatch;
     const QDateTime startWall = dispatch.wallNow();
     ScriptedDesktop scripted{dispatch, desktopWith({titled("Office PC")})};
     sim::Desktop& current = scripted.current;

@@ -6,9 +6,9 @@
 #include "debuglog/DebugLog.h"
 #include "diagnostics/ScriptRunner.h"
 #include "permissions/PermissionsService.h"
-#include "platform/ManualDispatcher.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "session/SessionMonitor.h"
+#include "support/ManualDispatcher.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingStatusItem.h"
 #include "ui/Scenes.h"
@@ -115,7 +115,7 @@ private:
 inline const QString scriptFolder = QStringLiteral("/opt/toolkit/scripts");
 
 struct UiFixture {
-    platform::ManualDispatcher dispatch;
+    testing::ManualDispatcher dispatch;
     sim::SimulatedDesktop desktop;
     FakeFiles files;
     FakeProcesses processes;
