@@ -15,10 +15,6 @@ platform::PlatformOptions platformOptions(std::shared_ptr<std::weak_ptr<DebugLog
     }};
 }
 
-std::shared_ptr<ScriptRunner> makeRunner(platform::Platform& p) {
-    return ScriptRunner::create({p.processes(), p.files(), p.dispatch()}, p.scriptDirectory());
-}
-
 DetectionPorts detectionPorts(platform::Platform& p) {
     return {p.accessibility(), p.appleEvents(),      p.windowList(),
             p.workspace(),     p.dispatch().clock(), p.remoteClient()};
@@ -36,12 +32,10 @@ NorvaneMacToolkitApp::NorvaneMacToolkitApp(QGuiApplication& app)
           SessionMonitor::create({detectionPorts(*platform_), platform_->dispatch()}, debugLog_)),
       permissions_(PermissionsService::create(
           {platform_->accessibility(), platform_->appleEvents(), platform_->dispatch()})),
-      reachRunner_(makeRunner(*platform_)),
-      monitorRunner_(makeRunner(*platform_)),
-      traceRouteRunner_(makeRunner(*platform_)),
-      orderlyQuit_(std::make_unique<OrderlyQuit>(
-          std::vector{reachRunner_, monitorRunner_, traceRouteRunner_},
-          platform_->dispatch().mainQueue(), [] { QCoreApplication::quit(); })) {
+      runners_({platform_->processes(), platform_->files(), platform_->dispatch()},
+               platform_->scriptDirectory()),
+      orderlyQuit_(std::make_unique<OrderlyQuit>(runners_, platform_->dispatch().mainQueue(),
+                                                 [] { QCoreApplication::quit(); })) {
     *noteTarget_ = debugLog_;
     platform_->onTerminationRequest([this] { quit(); });
     sessionMonitor_->start();
@@ -63,8 +57,7 @@ void NorvaneMacToolkitApp::showScenes() {
             p.dispatch().clock(),
             [this] { quit(); },
             p.applicationInfo()};
-        scenes_ = std::make_unique<ui::Scenes>(
-            env, ui::Runners{reachRunner_, monitorRunner_, traceRouteRunner_}, p.statusItem());
+        scenes_ = std::make_unique<ui::Scenes>(env, runners_, p.statusItem());
     }
     scenes_->showAtLaunch();
 }

@@ -4,7 +4,7 @@
 // still writes its report, and the application waits a few seconds for them to exit before it
 // quits. A second request during the wait changes nothing.
 
-#include "diagnostics/ScriptRunner.h"
+#include "diagnostics/DiagnosticRunners.h"
 #include "platform/Dispatch.h"
 
 #include <QObject>
@@ -22,9 +22,8 @@ class OrderlyQuit : public QObject {
 
 public:
     // `quit` ends the event loop; the wait is timed on `mainQueue`.
-    OrderlyQuit(std::vector<std::shared_ptr<ScriptRunner>> runners,
-                std::shared_ptr<platform::Queue> mainQueue, std::function<void()> quit,
-                QObject* parent = nullptr);
+    OrderlyQuit(const DiagnosticRunners& runners, std::shared_ptr<platform::Queue> mainQueue,
+                std::function<void()> quit, QObject* parent = nullptr);
 
     void request();
     bool quitting() const { return quitting_; }

@@ -12,9 +12,7 @@ using namespace std::chrono_literals;
 struct QuitRig {
     UiFixture fx;
     int quits = 0;
-    OrderlyQuit quit{{fx.runners.reach, fx.runners.monitor, fx.runners.traceRoute},
-                     fx.dispatch.mainQueue(),
-                     [this] { ++quits; }};
+    OrderlyQuit quit{fx.runners, fx.dispatch.mainQueue(), [this] { ++quits; }};
 
     FakeProcesses::Launch start(ScriptCatalog script, std::shared_ptr<ScriptRunner> r) {
         r->run(script, {});
@@ -36,8 +34,8 @@ TEST(OrderlyQuit, NothingRunningQuitsAtOnce) {
 // so that their reports land.
 TEST(OrderlyQuit, StopsEveryRunAndQuitsWhenTheLastHasExited) {
     QuitRig rig;
-    const auto monitor = rig.start(ScriptCatalog::networkMonitor, rig.fx.runners.monitor);
-    const auto trace = rig.start(ScriptCatalog::traceRoute, rig.fx.runners.traceRoute);
+    const auto monitor = rig.start(ScriptCatalog::networkMonitor, rig.fx.runners.monitorRunner());
+    const auto trace = rig.start(ScriptCatalog::traceRoute, rig.fx.runners.traceRouteRunner());
     rig.quit.request();
     EXPECT_EQ(*monitor.terminateRequests, 1);
     EXPECT_EQ(*trace.terminateRequests, 1);
@@ -49,7 +47,8 @@ TEST(OrderlyQuit, StopsEveryRunAndQuitsWhenTheLastHasExited) {
     trace.exit(15);
     rig.fx.settle();
     EXPECT_EQ(rig.quits, 1);
-    EXPECT_EQ(rig.fx.runners.monitor->logBuffer(), QStringLiteral("Report: stopped early\n"));
+    EXPECT_EQ(rig.fx.runners.monitorRunner()->logBuffer(),
+              QStringLiteral("Report: stopped early\n"));
     rig.fx.advance(10s);
     EXPECT_EQ(rig.quits, 1);
 }
@@ -57,13 +56,13 @@ TEST(OrderlyQuit, StopsEveryRunAndQuitsWhenTheLastHasExited) {
 // A script that does not exit holds the quit for a few seconds only.
 TEST(OrderlyQuit, GivesUpWaitingAfterAFewSeconds) {
     QuitRig rig;
-    rig.start(ScriptCatalog::connectorReach, rig.fx.runners.reach);
+    rig.start(ScriptCatalog::connectorReach, rig.fx.runners.reachRunner());
     rig.quit.request();
     rig.fx.advance(OrderlyQuit::longestWait - 1ms);
     EXPECT_EQ(rig.quits, 0);
     rig.fx.advance(1ms);
     EXPECT_EQ(rig.quits, 1);
-    EXPECT_TRUE(rig.fx.runners.reach->state().isRunning());
+    EXPECT_TRUE(rig.fx.runners.reachRunner()->state().isRunning());
 }
 
 }  // namespace

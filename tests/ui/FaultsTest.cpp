@@ -99,15 +99,13 @@ protected:
         DebugLog::create(dispatch, DebugLog::defaultMaxLines, home.filePath("debug.log")));
     std::shared_ptr<PermissionsService> permissions =
         PermissionsService::create({desktop, desktop, dispatch});
-    std::shared_ptr<ScriptRunner> makeRunner() {
-        return ScriptRunner::create({processes, files, dispatch}, home.filePath("scripts"));
-    }
-    std::shared_ptr<ScriptRunner> reach = makeRunner(), netMonitor = makeRunner(),
-                                  trace = makeRunner();
+    DiagnosticRunners runners{{processes, files, dispatch}, home.filePath("scripts")};
+    std::shared_ptr<ScriptRunner> reach = runners.reachRunner(),
+                                  netMonitor = runners.monitorRunner(),
+                                  trace = runners.traceRouteRunner();
     ui::UiEnvironment env{monitor, permissions, FocusPorts{desktop, desktop, dispatch},
                           files,   desktop,     dispatch.clock()};
-    std::unique_ptr<ui::MainWindow> window =
-        std::make_unique<ui::MainWindow>(reach, netMonitor, trace, env);
+    std::unique_ptr<ui::MainWindow> window = std::make_unique<ui::MainWindow>(runners, env);
 };
 
 // Cancel asks; a script that ignores the request keeps running, the window shows it so and stays
@@ -211,7 +209,7 @@ TEST(VanishedReport, OpenDoesNoHarmTrashFailsTheRowGoes) {
     const QString gone = home.write("Desktop/NorvaneTraceRoute_gone.html", "<html>");
     setModificationTime(gone, 1'767'000'000 + 60);
     setModificationTime(home.write("Desktop/NorvaneNetMonitor_kept.html", "<html>"), 1'767'000'000);
-    ui::MainWindow window(fx.runners.reach, fx.runners.monitor, fx.runners.traceRoute, env);
+    ui::MainWindow window(fx.runners, env);
     window.show();
     fx.settle();
     ui::RecentReportsSection& reports = *window.recentReports();
@@ -265,8 +263,8 @@ TEST(WindowDestroyed, WithWorkPending) {
     launch->output("hop 2\n");
     launch->exit(0);
     fx.advance(std::chrono::seconds(10));
-    EXPECT_EQ(fx.runners.traceRoute->state(), completedState(ScriptCatalog::traceRoute, 0));
-    EXPECT_EQ(fx.runners.traceRoute->logBuffer(), "hop 1\nhop 2\n");
+    EXPECT_EQ(fx.runners.traceRouteRunner()->state(), completedState(ScriptCatalog::traceRoute, 0));
+    EXPECT_EQ(fx.runners.traceRouteRunner()->logBuffer(), "hop 1\nhop 2\n");
 
     auto next = fx.makeWindow();
     next->show();

@@ -47,12 +47,12 @@ TEST(RealRun, OutputStreamsAndTheReportIsListed) {
         {{desktop, desktop, desktop, desktop, dispatch.clock()}, dispatch},
         DebugLog::create(dispatch, DebugLog::defaultMaxLines, home.filePath("debug.log")));
     auto permissions = PermissionsService::create({desktop, desktop, dispatch});
-    auto runner = [&] { return ScriptRunner::create({processes, files, dispatch}, scripts); };
-    auto reach = runner(), netMonitor = runner(), trace = runner();
+    const DiagnosticRunners runners({processes, files, dispatch}, scripts);
+    auto trace = runners.traceRouteRunner();
     const ui::UiEnvironment env{monitor, permissions, FocusPorts{desktop, desktop, dispatch},
                                 files,   desktop,     dispatch.clock()};
 
-    ui::MainWindow window(reach, netMonitor, trace, env);
+    ui::MainWindow window(runners, env);
     window.show();
     auto* openLatest = window.diagnostics()->row(ScriptCatalog::traceRoute)->openLatestButton();
     EXPECT_FALSE(openLatest->isEnabled());

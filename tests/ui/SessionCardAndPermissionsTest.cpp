@@ -139,7 +139,8 @@ TEST(InfoButton, TraceRouteHasNoLink) {
         EXPECT_EQ(linked, script != ScriptCatalog::traceRoute) << title(script).toStdString();
     }
     for (const QString& link :
-         {ui::help::sessionTracker, ui::help::reachabilityScripts, ui::help::networkMonitor}) {
+         {ui::help::sessionTracker, *diagnostic(ScriptCatalog::connectorReach).helpLink,
+          *diagnostic(ScriptCatalog::networkMonitor).helpLink}) {
         const QUrl url(link);
         EXPECT_EQ(url.scheme(), QStringLiteral("https"));
         EXPECT_FALSE(url.host().isEmpty());

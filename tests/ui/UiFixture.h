@@ -4,7 +4,7 @@
 // memory and child processes the test drives by hand.
 
 #include "debuglog/DebugLog.h"
-#include "diagnostics/ScriptRunner.h"
+#include "diagnostics/DiagnosticRunners.h"
 #include "permissions/PermissionsService.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "session/SessionMonitor.h"
@@ -121,7 +121,7 @@ struct UiFixture {
     FakeProcesses processes;
     std::shared_ptr<SessionMonitor> monitor;
     std::shared_ptr<PermissionsService> permissions;
-    ui::Runners runners;
+    DiagnosticRunners runners;
     ui::UiEnvironment env;
     RecordingStatusItem statusItem;
 
@@ -131,7 +131,7 @@ struct UiFixture {
               {{desktop, desktop, desktop, desktop, dispatch.clock()}, dispatch},
               DebugLog::create(dispatch, DebugLog::defaultMaxLines, QStringLiteral("/dev/null")))),
           permissions(PermissionsService::create({desktop, desktop, dispatch})),
-          runners{makeRunner(), makeRunner(), makeRunner()},
+          runners({processes, files, dispatch}, scriptFolder),
           env{monitor, permissions, FocusPorts{desktop, desktop, dispatch},
               files,   desktop,     dispatch.clock()} {
         for (ScriptCatalog script : allScripts) {
@@ -139,13 +139,8 @@ struct UiFixture {
         }
     }
 
-    std::shared_ptr<ScriptRunner> makeRunner() {
-        return ScriptRunner::create({processes, files, dispatch}, scriptFolder);
-    }
-
     std::unique_ptr<ui::MainWindow> makeWindow() {
-        return std::make_unique<ui::MainWindow>(runners.reach, runners.monitor, runners.traceRoute,
-                                                env);
+        return std::make_unique<ui::MainWindow>(runners, env);
     }
 
     // Runs what is due on every queue and every event the widgets posted, until both are quiet.

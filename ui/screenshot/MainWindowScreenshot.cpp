@@ -6,7 +6,7 @@
 //   QT_QPA_PLATFORM=offscreen nmt_screenshot docs/main-window.png
 
 #include "debuglog/DebugLog.h"
-#include "diagnostics/ScriptRunner.h"
+#include "diagnostics/DiagnosticRunners.h"
 #include "permissions/PermissionsService.h"
 #include "platform/ThreadDispatcher.h"
 #include "platform/linux/LinuxFiles.h"
@@ -124,8 +124,8 @@ int main(int argc, char** argv) {
         {{desktop, desktop, desktop, workspace, dispatch.clock()}, dispatch},
         DebugLog::create(dispatch, DebugLog::defaultMaxLines, DebugLog::defaultPath()));
     auto permissions = PermissionsService::create({desktop, desktop, dispatch});
-    auto runner = [&] { return ScriptRunner::create({processes, files, dispatch}, scripts); };
-    auto reach = runner(), netMonitor = runner(), trace = runner();
+    const DiagnosticRunners runners({processes, files, dispatch}, scripts);
+    const auto& trace = runners.traceRouteRunner();
     monitor->start();
     permissions->start();
 
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
         dispatch.clock(),
         [] {},
         {{QStringLiteral("CFBundleShortVersionString"), QCoreApplication::applicationVersion()}}};
-    ui::MainWindow window(reach, netMonitor, trace, env);
+    ui::MainWindow window(runners, env);
     window.resize(760, 700);
     window.show();
     waitFor([&] { return monitor->lastUpdated().has_value(); }, 5000);
