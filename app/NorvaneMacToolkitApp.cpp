@@ -17,7 +17,7 @@ platform::PlatformOptions platformOptions(std::shared_ptr<std::weak_ptr<DebugLog
 
 DetectionPorts detectionPorts(platform::Platform& p) {
     return {p.accessibility(), p.appleEvents(),      p.windowList(),
-            p.workspace(),     p.dispatch().clock(), p.remoteClient()};
+            p.applications(),  p.dispatch().clock(), p.remoteClient()};
 }
 
 }  // namespace
@@ -28,8 +28,8 @@ NorvaneMacToolkitApp::NorvaneMacToolkitApp(QGuiApplication& app)
       appDelegate_(new AppDelegate(app, platform_->statusItem(), [this] { quit(); })),
       debugLog_(DebugLog::create(platform_->dispatch(), DebugLog::defaultMaxLines,
                                  DebugLog::defaultPath(), DebugLog::DiskMirror::on)),
-      sessionMonitor_(
-          SessionMonitor::create({detectionPorts(*platform_), platform_->dispatch()}, debugLog_)),
+      sessionMonitor_(SessionMonitor::create(
+          {detectionPorts(*platform_), platform_->workspace(), platform_->dispatch()}, debugLog_)),
       permissions_(PermissionsService::create(
           {platform_->accessibility(), platform_->appleEvents(), platform_->dispatch()})),
       runners_({platform_->processes(), platform_->files(), platform_->dispatch()},
@@ -51,12 +51,12 @@ void NorvaneMacToolkitApp::showScenes() {
         const ui::UiEnvironment env{
             sessionMonitor_,
             permissions_,
-            FocusPorts{p.accessibility(), p.workspace(), p.dispatch(), p.remoteClient()},
+            FocusPorts{p.accessibility(), p.applications(), p.dispatch(), p.remoteClient()},
             p.files(),
             p.workspace(),
             p.dispatch().clock(),
             [this] { quit(); },
-            p.applicationInfo()};
+            p.applicationVersion()};
         scenes_ = std::make_unique<ui::Scenes>(env, runners_, p.statusItem());
     }
     scenes_->showAtLaunch();

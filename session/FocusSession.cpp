@@ -15,7 +15,7 @@ constexpr auto clientActivationDelay = 100ms;
 constexpr auto raiseDelay = 50ms;
 
 std::optional<std::int32_t> remoteClientPID(const FocusPorts& ports) {
-    const auto instances = ports.workspace.runningApplications(ports.client.bundleIdentifier);
+    const auto instances = ports.applications.runningApplications(ports.client.bundleIdentifier);
     if (instances.empty()) {
         return std::nullopt;
     }
@@ -62,8 +62,8 @@ void raiseSessionWindow(const FocusPorts& ports, const SessionInfo& session) {
         return;
     }
     if (const auto pid = remoteClientPID(ports)) {
-        if (const auto client = ports.workspace.runningApplication(*pid)) {
-            ports.workspace.activate(*client, platform::activateAllWindows);
+        if (const auto client = ports.applications.runningApplication(*pid)) {
+            ports.applications.activate(*client, platform::activateAllWindows);
         }
     }
     ports.dispatch.mainQueue()->asyncAfter(raiseDelay, [ports, window = *window] {
@@ -74,7 +74,7 @@ void raiseSessionWindow(const FocusPorts& ports, const SessionInfo& session) {
 }  // namespace
 
 void focusSession(const FocusPorts& ports, const SessionInfo& session) {
-    ports.workspace.activateSelfIgnoringOtherApps();
+    ports.applications.activateSelfIgnoringOtherApps();
     ports.dispatch.mainQueue()->asyncAfter(
         clientActivationDelay, [ports, session] { raiseSessionWindow(ports, session); });
 }

@@ -5,8 +5,8 @@
 // Every failure is silent.
 
 #include "platform/Accessibility.h"
+#include "platform/Applications.h"
 #include "platform/Dispatch.h"
-#include "platform/Workspace.h"
 #include "session/RemoteClient.h"
 #include "session/SessionInfo.h"
 
@@ -14,7 +14,7 @@ namespace nmt {
 
 struct FocusPorts {
     platform::AccessibilityPort& accessibility;
-    platform::WorkspacePort& workspace;
+    platform::ApplicationsPort& applications;
     platform::Dispatcher& dispatch;  // for the main queue
     RemoteClient client = {};
 };

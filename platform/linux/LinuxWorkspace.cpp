@@ -8,30 +8,12 @@
 
 namespace nmt::platform {
 
-LinuxWorkspace::LinuxWorkspace(WorkspacePort& applications, const QDBusConnection& bus,
+LinuxWorkspace::LinuxWorkspace(const QDBusConnection& bus,
                                std::function<bool(const QUrl&)> openSettings)
-    : applications_(applications),
-      openSettings_(std::move(openSettings)),
+    : openSettings_(std::move(openSettings)),
       wakeSource_(std::make_unique<LogindWakeSource>([this] { notifyWake(); }, bus)) {}
 
 LinuxWorkspace::~LinuxWorkspace() = default;
-
-std::vector<RunningApplication> LinuxWorkspace::runningApplications(
-    const QString& bundleIdentifier) {
-    return applications_.runningApplications(bundleIdentifier);
-}
-
-std::optional<RunningApplication> LinuxWorkspace::runningApplication(std::int32_t pid) {
-    return applications_.runningApplication(pid);
-}
-
-bool LinuxWorkspace::activate(const RunningApplication& app, unsigned options) {
-    return applications_.activate(app, options);
-}
-
-void LinuxWorkspace::activateSelfIgnoringOtherApps() {
-    applications_.activateSelfIgnoringOtherApps();
-}
 
 bool LinuxWorkspace::openURL(const QUrl& url) {
     if (openSettings_ && url.scheme() == QLatin1String("x-apple.systempreferences")) {

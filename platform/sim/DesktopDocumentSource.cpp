@@ -82,7 +82,7 @@ void appendEventLine(const QString& path, const Event& e) {
         line["window"] = raise->windowIndex;
         line["title"] = raise->title;
     } else {
-        // Permission queries (one every poll) and opened URLs are not part of the focus log.
+        // Permission queries (one every poll) are not part of the focus log.
         return;
     }
     line["time"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);

@@ -148,14 +148,6 @@ void SimulatedDesktop::record(Event e) {
     }
 }
 
-void SimulatedDesktop::simulateWake() {
-    wakeObservers_.notify();
-}
-
-std::size_t SimulatedDesktop::wakeObserverCount() const {
-    return wakeObservers_.size();
-}
-
 // Accessibility
 
 bool SimulatedDesktop::isProcessTrusted() {
@@ -421,19 +413,6 @@ bool SimulatedDesktop::activate(const RunningApplication& app, unsigned options)
 
 void SimulatedDesktop::activateSelfIgnoringOtherApps() {
     record(event::SelfActivated{});
-}
-
-bool SimulatedDesktop::openURL(const QUrl& url) {
-    record(event::UrlOpened{url});
-    return true;
-}
-
-WakeObserverToken SimulatedDesktop::addWakeObserver(std::function<void()> onWake) {
-    return wakeObservers_.add(std::move(onWake));
-}
-
-void SimulatedDesktop::removeWakeObserver(WakeObserverToken token) {
-    wakeObservers_.remove(token);
 }
 
 }  // namespace nmt::sim

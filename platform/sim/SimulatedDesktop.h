@@ -5,9 +5,8 @@
 // application gives it a provider that reads a document on every call.
 
 #include "platform/AppleEvents.h"
-#include "platform/WakeObservers.h"
+#include "platform/Applications.h"
 #include "platform/WindowList.h"
-#include "platform/Workspace.h"
 #include "platform/sim/Desktop.h"
 
 #include <atomic>
@@ -39,18 +38,14 @@ struct PermissionAsked {
     bool askUser;
     bool operator==(const PermissionAsked&) const = default;
 };
-struct UrlOpened {
-    QUrl url;
-    bool operator==(const UrlOpened&) const = default;
-};
 }  // namespace event
 using Event = std::variant<event::SelfActivated, event::AppActivated, event::WindowRaised,
-                           event::PermissionAsked, event::UrlOpened>;
+                           event::PermissionAsked>;
 
 class SimulatedDesktop final : public platform::AccessibilityPort,
                                public platform::AppleEventsPort,
                                public platform::WindowListPort,
-                               public platform::WorkspacePort {
+                               public platform::ApplicationsPort {
 public:
     using Provider = std::function<Desktop()>;
     // A provider that hands out a shared, unchanging value: every call of every port reads it
@@ -79,9 +74,6 @@ public:
     std::size_t liveDescriptorCount() const;
     // Accessibility elements handed out and not yet released.
     long liveElementCount() const;
-    // Delivers a system wake to every observer.
-    void simulateWake();
-    std::size_t wakeObserverCount() const;
 
     // Accessibility
     bool isProcessTrusted() override;
@@ -107,15 +99,12 @@ public:
     std::optional<platform::PropertyValue> copyWindowInfo(std::uint32_t options,
                                                           std::uint32_t relativeToWindow) override;
 
-    // Applications and workspace
+    // Applications
     std::vector<platform::RunningApplication> runningApplications(
         const QString& bundleIdentifier) override;
     std::optional<platform::RunningApplication> runningApplication(std::int32_t pid) override;
     bool activate(const platform::RunningApplication& app, unsigned options) override;
     void activateSelfIgnoringOtherApps() override;
-    bool openURL(const QUrl& url) override;
-    platform::WakeObserverToken addWakeObserver(std::function<void()> onWake) override;
-    void removeWakeObserver(platform::WakeObserverToken token) override;
 
     // The derived answers, also used by the document reader's users.
     static system_events::Answer systemEventsAnswer(const Desktop& desktop);
@@ -138,7 +127,6 @@ private:
     std::vector<QString> scriptSources_;
     std::set<std::uint64_t> liveDescriptors_;
     std::uint64_t nextDescriptor_ = 1;
-    platform::WakeObservers wakeObservers_;
     const std::shared_ptr<std::atomic<long>> liveElements_ = std::make_shared<std::atomic<long>>(0);
 };
 

@@ -3,7 +3,6 @@
 
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/NativePath.h"
-#include "platform/sim/SimulatedDesktop.h"
 
 #include <QDBusConnection>
 #include <QFile>
@@ -29,9 +28,8 @@ TEST(OpenFile, NameThatIsNotUtf8ReachesTheOpenerAsItsBytes) {
     qputenv("PATH", QFile::encodeName(bin.path()) + ":" + path);
 
     const auto bus = QDBusConnection::connectToBus("unix:path=/nonexistent/bus", "nmt-test-open");
-    sim::SimulatedDesktop applications;
     {
-        LinuxWorkspace workspace(applications, bus);
+        LinuxWorkspace workspace(bus);
         const QString file = decodedPath("/home/ada/Desktop/NorvaneTraceRoute_caf\xE9.html");
         EXPECT_TRUE(workspace.openURL(QUrl::fromLocalFile(file)));
     }
@@ -45,6 +43,25 @@ TEST(OpenFile, NameThatIsNotUtf8ReachesTheOpenerAsItsBytes) {
     QFile result(recorded);
     ASSERT_TRUE(result.open(QIODevice::ReadOnly));
     EXPECT_EQ(result.readAll(), "file:///home/ada/Desktop/NorvaneTraceRoute_caf%E9.html");
+}
+
+// This desktop has no System Settings: their addresses go to whoever stands for them (on X11, the
+// accessibility bus's switch) and to no opener.
+TEST(OpenFile, SystemSettingsAddressGoesToItsStandIn) {
+    const auto bus =
+        QDBusConnection::connectToBus("unix:path=/nonexistent/bus", "nmt-test-settings");
+    {
+        std::vector<QUrl> asked;
+        LinuxWorkspace workspace(bus, [&asked](const QUrl& url) {
+            asked.push_back(url);
+            return true;
+        });
+        const QUrl settings(
+            "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility");
+        EXPECT_TRUE(workspace.openURL(settings));
+        EXPECT_EQ(asked, std::vector<QUrl>{settings});
+    }
+    QDBusConnection::disconnectFromBus("nmt-test-settings");
 }
 
 }  // namespace

@@ -81,10 +81,7 @@ protected:
         displayPort = raw;
         ASSERT_TRUE(windowManagerAnswers()) << "the window manager did not come up";
         desktop = std::make_unique<X11Desktop>(
-            std::move(x11), X11Desktop::Options{clientProgram,
-                                                [this] { return trusted; },
-                                                [this] { return ++settingsOpened, true; },
-                                                {}});
+            std::move(x11), X11Desktop::Options{clientProgram, [this] { return trusted; }});
     }
 
     void TearDown() override {
@@ -194,7 +191,6 @@ protected:
     X11Display* displayPort = nullptr;
     std::unique_ptr<X11Desktop> desktop;
     bool trusted = true;
-    int settingsOpened = 0;
 };
 
 TEST_F(X11DesktopOnXvfb, WindowsAsTheDetectionSeesThem) {
@@ -297,7 +293,7 @@ TEST_F(X11DesktopOnXvfb, RaiseActivatesTheWindow) {
               ax_error::invalidUIElement);
 }
 
-TEST_F(X11DesktopOnXvfb, ApplicationsPermissionsAndSettings) {
+TEST_F(X11DesktopOnXvfb, ApplicationsAndPermissions) {
     EXPECT_EQ(desktop->runningApplications(clientProgram),
               (std::vector<RunningApplication>{{client.pid()}}));
     EXPECT_TRUE(desktop->activate({client.pid()}, activateAllWindows));
@@ -312,9 +308,6 @@ TEST_F(X11DesktopOnXvfb, ApplicationsPermissionsAndSettings) {
     EXPECT_TRUE(desktop->isProcessTrusted());
     trusted = false;
     EXPECT_FALSE(desktop->isProcessTrusted());
-    EXPECT_TRUE(desktop->openURL(
-        QUrl("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility")));
-    EXPECT_EQ(settingsOpened, 1);
 
     // A client that went away: no instance, no windows to read.
     const auto app = desktop->createApplication(client.pid());

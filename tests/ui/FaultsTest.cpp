@@ -92,10 +92,11 @@ protected:
     TempHome home;
     platform::ThreadDispatcher dispatch;
     sim::SimulatedDesktop desktop;
+    RecordingWorkspace workspace;
     platform::LinuxProcesses processes;
     platform::LinuxFiles files;
     std::shared_ptr<SessionMonitor> monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, desktop, dispatch.clock()}, dispatch},
+        {{desktop, desktop, desktop, desktop, dispatch.clock()}, workspace, dispatch},
         DebugLog::create(dispatch, DebugLog::defaultMaxLines, home.filePath("debug.log")));
     std::shared_ptr<PermissionsService> permissions =
         PermissionsService::create({desktop, desktop, dispatch});
@@ -104,7 +105,7 @@ protected:
                                   netMonitor = runners.monitorRunner(),
                                   trace = runners.traceRouteRunner();
     ui::UiEnvironment env{monitor, permissions, FocusPorts{desktop, desktop, dispatch},
-                          files,   desktop,     dispatch.clock()};
+                          files,   workspace,   dispatch.clock()};
     std::unique_ptr<ui::MainWindow> window = std::make_unique<ui::MainWindow>(runners, env);
 };
 
@@ -205,7 +206,7 @@ TEST(VanishedReport, OpenDoesNoHarmTrashFailsTheRowGoes) {
     platform::LinuxFiles files;
     const ui::UiEnvironment env{
         fx.monitor, fx.permissions, FocusPorts{fx.desktop, fx.desktop, fx.dispatch},
-        files,      fx.desktop,     fx.dispatch};
+        files,      fx.workspace,   fx.dispatch};
     const QString gone = home.write("Desktop/NorvaneTraceRoute_gone.html", "<html>");
     setModificationTime(gone, 1'767'000'000 + 60);
     setModificationTime(home.write("Desktop/NorvaneNetMonitor_kept.html", "<html>"), 1'767'000'000);
@@ -220,14 +221,13 @@ TEST(VanishedReport, OpenDoesNoHarmTrashFailsTheRowGoes) {
 
     ASSERT_TRUE(QFile::remove(gone));
     const auto buttons = reports.actions(0)->findChildren<QToolButton*>();
-    fx.desktop.clearEvents();
+    fx.workspace.opened.clear();
     buttons[0]->click();  // Open
     fx.settle();
-    EXPECT_EQ(fx.desktop.events(),
-              std::vector<sim::Event>{sim::event::UrlOpened{QUrl::fromLocalFile(gone)}});
+    EXPECT_EQ(fx.workspace.opened, std::vector<QUrl>{QUrl::fromLocalFile(gone)});
     EXPECT_FALSE(QFile::exists(gone));
     openLatest->click();  // finds no Trace Route report any more: asks for nothing
-    EXPECT_EQ(fx.desktop.events().size(), 1u);
+    EXPECT_EQ(fx.workspace.opened.size(), 1u);
 
     EXPECT_FALSE(trashReport(files, QUrl::fromLocalFile(gone)));
     buttons[1]->click();  // Trash

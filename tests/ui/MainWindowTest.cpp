@@ -316,11 +316,11 @@ TEST_F(MainWindowTest, OpenLatestReportFollowsTheDesktop) {
     EXPECT_FALSE(row(ScriptCatalog::connectorReach).openLatestButton()->isEnabled());
     ASSERT_EQ(table().model()->rowCount(), 1);
 
-    fx.desktop.clearEvents();
+    fx.workspace.opened.clear();
     trace.openLatestButton()->click();
-    const std::vector<sim::Event> opened{sim::event::UrlOpened{
-        QUrl::fromLocalFile(fx.files.desktopPath("NorvaneTraceRoute_new.html"))}};
-    EXPECT_EQ(fx.desktop.events(), opened);
+    const std::vector<QUrl> opened{
+        QUrl::fromLocalFile(fx.files.desktopPath("NorvaneTraceRoute_new.html"))};
+    EXPECT_EQ(fx.workspace.opened, opened);
 }
 
 TEST_F(MainWindowTest, ReportsTableAndPlaceholder) {
@@ -353,11 +353,11 @@ TEST_F(MainWindowTest, ReportsTableAndPlaceholder) {
     EXPECT_EQ(buttons[0]->text(), QStringLiteral("Open"));
     EXPECT_EQ(buttons[1]->toolTip(), QStringLiteral("Move this report to the Trash."));
 
-    fx.desktop.clearEvents();
+    fx.workspace.opened.clear();
     buttons[0]->click();
-    const std::vector<sim::Event> opened{sim::event::UrlOpened{
-        QUrl::fromLocalFile(fx.files.desktopPath("NorvaneTraceRoute_a.html"))}};
-    EXPECT_EQ(fx.desktop.events(), opened);
+    const std::vector<QUrl> opened{
+        QUrl::fromLocalFile(fx.files.desktopPath("NorvaneTraceRoute_a.html"))};
+    EXPECT_EQ(fx.workspace.opened, opened);
 
     // Trash removes the row at once; the last one brings the placeholder back.
     buttons[1]->click();

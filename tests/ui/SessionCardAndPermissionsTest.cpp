@@ -81,11 +81,10 @@ TEST(PermissionsPanel, ShownExactlyWhileAccessibilityIsMissing) {
     EXPECT_TRUE(texts.contains(QStringLiteral("Permissions")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Accessibility")));
 
-    fx.desktop.clearEvents();
+    fx.workspace.opened.clear();
     panel->grantButton()->click();
-    const std::vector<sim::Event> opened{
-        sim::event::UrlOpened{PermissionsService::accessibilitySettingsURL()}};
-    EXPECT_EQ(fx.desktop.events(), opened);
+    const std::vector<QUrl> opened{PermissionsService::accessibilitySettingsURL()};
+    EXPECT_EQ(fx.workspace.opened, opened);
 
     // Granted in the settings: gone within one poll, the diagnostics move up.
     const int diagnosticsTop = window->diagnostics()->y();
@@ -117,15 +116,15 @@ TEST(InfoButton, OpensOnlyAbsoluteLinks) {
     };
     for (const auto& c : cases) {
         std::unique_ptr<QWidget> info(
-            ui::makeInfoButton(c.link, QStringLiteral("tip"), fx.desktop));
+            ui::makeInfoButton(c.link, QStringLiteral("tip"), fx.workspace));
         EXPECT_EQ(info->toolTip(), QStringLiteral("tip"));
         auto* button = qobject_cast<QToolButton*>(info.get());
         EXPECT_EQ(button != nullptr, c.opens) << c.link.value_or("none").toStdString();
         if (button) {
-            fx.desktop.clearEvents();
+            fx.workspace.opened.clear();
             button->click();
-            const std::vector<sim::Event> opened{sim::event::UrlOpened{QUrl(*c.link)}};
-            EXPECT_EQ(fx.desktop.events(), opened);
+            const std::vector<QUrl> opened{QUrl(*c.link)};
+            EXPECT_EQ(fx.workspace.opened, opened);
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "support/ManualDispatcher.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingStatusItem.h"
+#include "support/RecordingWorkspace.h"
 #include "ui/Scenes.h"
 #include "ui/UiEnvironment.h"
 #include "ui/mainwindow/MainWindow.h"
@@ -117,6 +118,7 @@ inline const QString scriptFolder = QStringLiteral("/opt/toolkit/scripts");
 struct UiFixture {
     testing::ManualDispatcher dispatch;
     sim::SimulatedDesktop desktop;
+    RecordingWorkspace workspace;
     FakeFiles files;
     FakeProcesses processes;
     std::shared_ptr<SessionMonitor> monitor;
@@ -128,12 +130,12 @@ struct UiFixture {
     explicit UiFixture(sim::Desktop initial = {})
         : desktop(std::move(initial)),
           monitor(SessionMonitor::create(
-              {{desktop, desktop, desktop, desktop, dispatch.clock()}, dispatch},
+              {{desktop, desktop, desktop, desktop, dispatch.clock()}, workspace, dispatch},
               DebugLog::create(dispatch, DebugLog::defaultMaxLines, QStringLiteral("/dev/null")))),
           permissions(PermissionsService::create({desktop, desktop, dispatch})),
           runners({processes, files, dispatch}, scriptFolder),
           env{monitor, permissions, FocusPorts{desktop, desktop, dispatch},
-              files,   desktop,     dispatch.clock()} {
+              files,   workspace,   dispatch.clock()} {
         for (ScriptCatalog script : allScripts) {
             files.executables.insert(scriptFolder + "/" + scriptFileName(script));
         }

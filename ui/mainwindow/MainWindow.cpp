@@ -26,7 +26,7 @@ MainWindow::MainWindow(DiagnosticRunners runners, const UiEnvironment& env, QWid
     : QWidget(parent),
       env_(env),
       runners_(std::move(runners)),
-      header_(new HeaderSection(env_, versionLine(env_.applicationInfo))),
+      header_(new HeaderSection(env_, versionLine(env_.applicationVersion))),
       permissionsPanel_(new PermissionsPanel(env_.workspace)),
       diagnostics_(new DiagnosticsSection(env_.workspace)),
       output_(new OutputPanel),

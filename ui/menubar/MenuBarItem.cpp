@@ -86,7 +86,7 @@ void MenuBarItem::rebuildMenu() {
 }
 
 void MenuBarItem::openToolkitWindow() {
-    env_.workspace.activateSelfIgnoringOtherApps();
+    env_.focus.applications.activateSelfIgnoringOtherApps();
     openMainWindow_();
 }
 

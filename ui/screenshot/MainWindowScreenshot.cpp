@@ -117,11 +117,11 @@ int main(int argc, char** argv) {
 
     platform::ThreadDispatcher dispatch;
     sim::SimulatedDesktop desktop(twoSessions());
-    platform::LinuxWorkspace workspace(desktop);
+    platform::LinuxWorkspace workspace;
     platform::LinuxProcesses processes;
     platform::LinuxFiles files;
     auto monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, workspace, dispatch.clock()}, dispatch},
+        {{desktop, desktop, desktop, desktop, dispatch.clock()}, workspace, dispatch},
         DebugLog::create(dispatch, DebugLog::defaultMaxLines, DebugLog::defaultPath()));
     auto permissions = PermissionsService::create({desktop, desktop, dispatch});
     const DiagnosticRunners runners({processes, files, dispatch}, scripts);
@@ -129,15 +129,14 @@ int main(int argc, char** argv) {
     monitor->start();
     permissions->start();
 
-    const ui::UiEnvironment env{
-        monitor,
-        permissions,
-        FocusPorts{desktop, workspace, dispatch},
-        files,
-        workspace,
-        dispatch.clock(),
-        [] {},
-        {{QStringLiteral("CFBundleShortVersionString"), QCoreApplication::applicationVersion()}}};
+    const ui::UiEnvironment env{monitor,
+                                permissions,
+                                FocusPorts{desktop, desktop, dispatch},
+                                files,
+                                workspace,
+                                dispatch.clock(),
+                                [] {},
+                                {QCoreApplication::applicationVersion(), std::nullopt}};
     ui::MainWindow window(runners, env);
     window.resize(760, 700);
     window.show();
