@@ -9,6 +9,7 @@
 #include "platform/ApplicationVersion.h"
 #include "platform/Applications.h"
 #include "platform/Dispatch.h"
+#include "platform/Files.h"
 #include "platform/Processes.h"
 #include "platform/RemoteClient.h"
 #include "platform/StatusItem.h"

@@ -22,7 +22,6 @@ public:
     // comes `firstDelay` after the set-up runs, then one every `interval`.
     void start(Duration firstDelay, Duration interval, Duration leeway, Work tick);
 
-    Queue& queue() const { return *queue_; }
     // For work that must not keep the queue alive.
     std::weak_ptr<Queue> weakQueue() const { return queue_; }
 

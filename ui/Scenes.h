@@ -1,7 +1,8 @@
 #pragma once
 
-// The two ways the application shows itself: the main window, opened at launch and again from
-// the menu, and the menu-bar item, which stays for the application's lifetime.
+// The root of the user interface: the two scenes in which the application shows itself, the main
+// window (opened at launch and again from the menu) and the menu-bar item (there for the
+// application's lifetime). Every view is made under it, from the shared objects it is given.
 
 #include "diagnostics/DiagnosticRunners.h"
 #include "platform/StatusItem.h"

@@ -6,7 +6,7 @@
 #include "permissions/PermissionsService.h"
 #include "platform/ApplicationVersion.h"
 #include "platform/Dispatch.h"
-#include "platform/Processes.h"
+#include "platform/Files.h"
 #include "platform/Workspace.h"
 #include "session/FocusSession.h"
 #include "session/SessionMonitor.h"
