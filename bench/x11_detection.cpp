@@ -127,7 +127,7 @@ int main() {
         return 1;
     }
 
-    platform::x11::X11Desktop desktop(std::move(x11), {clientProgram, [] { return true; }, {}, {}});
+    platform::x11::X11Desktop desktop(std::move(x11), {clientProgram, [] { return true; }});
     testing::ManualDispatcher clock;
     const DetectionPorts ports{desktop, desktop, desktop,
                                desktop, clock,   {clientProgram, clientProgram}};

@@ -8,4 +8,5 @@ SCRIPT_TEST_PACKAGES="nftables dnsmasq-base"
 # The end-to-end test against real RDP connections: FreeRDP's client and shadow server under
 # openbox; wmctrl is what the X11 pass's benchmark compares with.
 RDP_TEST_PACKAGES="openbox freerdp2-x11 freerdp2-shadow-x11 wmctrl"
-TEST_PACKAGES="$BUILD_PACKAGES $SCRIPT_TEST_PACKAGES $RDP_TEST_PACKAGES libgtest-dev libgmock-dev libbenchmark-dev python3 util-linux xvfb xauth dbus-daemon at-spi2-core python3-pyatspi python3-dbus python3-gi gir1.2-atspi-2.0 python3-xlib xdotool clang libclang-rt-14-dev"
+# clang builds the fuzzers and checks the macOS sources; clang-format checks every C++ file.
+TEST_PACKAGES="$BUILD_PACKAGES $SCRIPT_TEST_PACKAGES $RDP_TEST_PACKAGES libgtest-dev libgmock-dev libbenchmark-dev python3 util-linux xvfb xauth dbus-daemon at-spi2-core python3-pyatspi python3-dbus python3-gi gir1.2-atspi-2.0 python3-xlib xdotool clang libclang-rt-14-dev clang-format"
