@@ -1,5 +1,6 @@
 #include "app/NorvaneMacToolkitApp.h"
 
+#include "diagnostics/ScriptCatalog.h"
 #include "ui/Scenes.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,20 @@ platform::PlatformOptions platformOptions(std::shared_ptr<std::weak_ptr<DebugLog
             debugLog->append({line});
         }
     }};
+}
+
+// Says where the diagnostics come from, and which are missing: a run of a missing one fails
+// only when it is asked for.
+QString scriptFolderLine(platform::FilesPort& files, const QString& folder) {
+    QStringList missing;
+    for (ScriptCatalog script : allScripts) {
+        if (!files.isExecutableFile(folder + QLatin1Char('/') + scriptFileName(script))) {
+            missing << scriptFileName(script);
+        }
+    }
+    return missing.isEmpty() ? QStringLiteral("Diagnostic scripts in %1").arg(folder)
+                             : QStringLiteral("Diagnostic scripts missing from %1: %2")
+                                   .arg(folder, missing.join(QStringLiteral(", ")));
 }
 
 DetectionPorts detectionPorts(platform::Platform& p) {
@@ -37,6 +52,7 @@ NorvaneMacToolkitApp::NorvaneMacToolkitApp(QGuiApplication& app)
       orderlyQuit_(std::make_unique<OrderlyQuit>(runners_, platform_->dispatch().mainQueue(),
                                                  [] { QCoreApplication::quit(); })) {
     *noteTarget_ = debugLog_;
+    debugLog_->append({scriptFolderLine(platform_->files(), platform_->scriptDirectory())});
     platform_->onTerminationRequest([this] { quit(); });
     sessionMonitor_->start();
     permissions_->start();
@@ -56,7 +72,8 @@ void NorvaneMacToolkitApp::showScenes() {
             p.workspace(),
             p.dispatch().clock(),
             [this] { quit(); },
-            p.applicationVersion()};
+            p.applicationVersion(),
+            &p.loginItem()};
         scenes_ = std::make_unique<ui::Scenes>(env, runners_, p.statusItem());
     }
     scenes_->showAtLaunch();

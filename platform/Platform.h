@@ -10,6 +10,7 @@
 #include "platform/Applications.h"
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
+#include "platform/LoginItem.h"
 #include "platform/Processes.h"
 #include "platform/RemoteClient.h"
 #include "platform/StatusItem.h"
@@ -39,6 +40,8 @@ public:
     virtual RemoteClient remoteClient() { return {}; }
     // The one status item of the application.
     virtual StatusItemPort& statusItem() = 0;
+    // Whether the application starts with the user's session.
+    virtual LoginItemPort& loginItem() = 0;
 
     // The "scripts" folder of the application's resources.
     virtual QString scriptDirectory() = 0;

@@ -7,6 +7,7 @@
 #include "platform/ApplicationVersion.h"
 #include "platform/Dispatch.h"
 #include "platform/Files.h"
+#include "platform/LoginItem.h"
 #include "platform/Workspace.h"
 #include "session/FocusSession.h"
 #include "session/SessionMonitor.h"
@@ -29,6 +30,8 @@ struct UiEnvironment {
     std::function<void()> quit = [] {};
     // For the version line.
     platform::ApplicationVersion applicationVersion = {};
+    // "Start at Login" in the menu; none where the application offers no such switch.
+    platform::LoginItemPort* loginItem = nullptr;
 };
 
 }  // namespace nmt::ui

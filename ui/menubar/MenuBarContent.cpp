@@ -39,10 +39,14 @@ std::vector<menu::Entry> sessionSection(const DetectorStatus& status, const QStr
 
 }  // namespace
 
-std::vector<menu::Entry> menuEntries(const DetectorStatus& status, const QString& clientName) {
+std::vector<menu::Entry> menuEntries(const DetectorStatus& status, const QString& clientName,
+                                     std::optional<bool> startAtLogin) {
     std::vector<menu::Entry> entries = sessionSection(status, clientName);
     entries.push_back(menu::Separator{});
     entries.push_back(menu::OpenWindow{});
+    if (startAtLogin) {
+        entries.push_back(menu::StartAtLogin{*startAtLogin});
+    }
     entries.push_back(menu::Quit{});
     return entries;
 }

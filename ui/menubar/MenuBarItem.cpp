@@ -61,8 +61,11 @@ void MenuBarItem::updateLabel() {
 void MenuBarItem::rebuildMenu() {
     namespace sm = platform::status_menu;
     std::vector<sm::Entry> entries;
+    // Read afresh each time: the desktop's own settings may have changed it meanwhile.
+    const std::optional<bool> startAtLogin =
+        env_.loginItem ? std::optional(env_.loginItem->isEnabled()) : std::nullopt;
     for (const menu::Entry& entry :
-         menuEntries(env_.sessionMonitor->status(), env_.focus.client.processName)) {
+         menuEntries(env_.sessionMonitor->status(), env_.focus.client.processName, startAtLogin)) {
         entries.push_back(std::visit(
             Overloaded{
                 [](const menu::Text& e) -> sm::Entry { return sm::Text{e.text}; },
@@ -76,6 +79,12 @@ void MenuBarItem::rebuildMenu() {
                 [this](const menu::OpenWindow&) -> sm::Entry {
                     return sm::Action{openWindowText, [this] { openToolkitWindow(); }, {}};
                 },
+                [this](const menu::StartAtLogin& e) -> sm::Entry {
+                    return sm::Action{startAtLoginText,
+                                      [this, on = !e.checked] { setStartAtLogin(on); },
+                                      {},
+                                      e.checked};
+                },
                 [this](const menu::Quit&) -> sm::Entry {
                     return sm::Action{quitText, env_.quit, quitShortcut()};
                 },
@@ -83,6 +92,12 @@ void MenuBarItem::rebuildMenu() {
             entry));
     }
     statusItem_.setMenu(std::move(entries));
+}
+
+// The menu shows the state the system took, whether or not it took the change.
+void MenuBarItem::setStartAtLogin(bool on) {
+    env_.loginItem->setEnabled(on);
+    rebuildMenu();
 }
 
 void MenuBarItem::openToolkitWindow() {
