@@ -248,10 +248,14 @@ TEST_F(ScriptRunnerTest, CancelStopsTheWholeDiagnostic) {
          "print $$ > ~/pids\n(trap '' TERM; exec sleep 1000) &\nprint $! >> ~/pids\n"
          "print ready\nwait\n",
          SIGTERM, "ready\n"},
+        // "ready" only once the child's trap is set: on a busy machine the request could come
+        // before it.
         {"a script that waits for its child to stop on the request",
          "print $$ > ~/pids\n"
-         "(trap 'print -u2 child stopped; exit 0' TERM; while :; do sleep 0.05; done) &\n"
-         "print $! >> ~/pids\ntrap 'wait; print main done; exit 7' TERM\nprint ready\nwait\n",
+         "(trap 'print -u2 child stopped; exit 0' TERM; : > ~/trapped; while :; do sleep 0.05; "
+         "done) &\n"
+         "print $! >> ~/pids\ntrap 'wait; print main done; exit 7' TERM\n"
+         "while [[ ! -e ~/trapped ]]; do sleep 0.01; done\nprint ready\nwait\n",
          7, "ready\nchild stopped\nmain done\n"},
     };
     for (const auto& c : cases) {
