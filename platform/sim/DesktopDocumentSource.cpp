@@ -9,22 +9,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <sys/stat.h>
-
 namespace nmt::sim {
 
 DesktopDocumentSource::DesktopDocumentSource(QString path,
                                              std::function<void(const QString&)> onProblem)
     : path_(std::move(path)), onProblem_(std::move(onProblem)) {}
-
-DesktopDocumentSource::Stamp DesktopDocumentSource::stampOf(const QString& path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
-        return {};
-    }
-    return {true, qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-            quint64(st.st_ino)};
-}
 
 Desktop DesktopDocumentSource::current() {
     return *snapshot();
@@ -35,8 +24,9 @@ SimulatedDesktop::Snapshot DesktopDocumentSource::snapshot() {
     SimulatedDesktop::Snapshot result;
     {
         std::lock_guard lock(mutex_);
-        const Stamp stamp = stampOf(path_);
-        if (!stamp_ || !(*stamp_ == stamp)) {
+        const auto stamp = platform::fileStamp(path_);
+        if (!read_ || stamp != stamp_) {
+            read_ = true;
             stamp_ = stamp;
             DocumentResult read = readDesktopDocument(path_);
             std::optional<QString> problem;

@@ -7,6 +7,9 @@ template <class... Cases>
 struct Overloaded : Cases... {
     using Cases::operator()...;
 };
+// Spelled out: Apple's clang before 16 (Xcode 15, the newest on macOS 13) deduces no aggregate.
+template <class... Cases>
+Overloaded(Cases...) -> Overloaded<Cases...>;
 
 std::vector<menu::Entry> sessionSection(const DetectorStatus& status, const QString& clientName) {
     return std::visit(

@@ -11,6 +11,9 @@ template <class... Cases>
 struct Overloaded : Cases... {
     using Cases::operator()...;
 };
+// Spelled out: Apple's clang before 16 (Xcode 15, the newest on macOS 13) deduces no aggregate.
+template <class... Cases>
+Overloaded(Cases...) -> Overloaded<Cases...>;
 
 const QString applicationName = QStringLiteral("Norvane Mac Toolkit");
 
@@ -73,11 +76,13 @@ void MenuBarItem::rebuildMenu() {
                     return sm::Action{
                         e.text,
                         [this, session = e.session] { focusSession(env_.focus, session); },
-                        {}};
+                        {},
+                        std::nullopt};
                 },
                 [](const menu::Separator&) -> sm::Entry { return sm::Separator{}; },
                 [this](const menu::OpenWindow&) -> sm::Entry {
-                    return sm::Action{openWindowText, [this] { openToolkitWindow(); }, {}};
+                    return sm::Action{
+                        openWindowText, [this] { openToolkitWindow(); }, {}, std::nullopt};
                 },
                 [this](const menu::StartAtLogin& e) -> sm::Entry {
                     return sm::Action{startAtLoginText,
@@ -86,7 +91,7 @@ void MenuBarItem::rebuildMenu() {
                                       e.checked};
                 },
                 [this](const menu::Quit&) -> sm::Entry {
-                    return sm::Action{quitText, env_.quit, quitShortcut()};
+                    return sm::Action{quitText, env_.quit, quitShortcut(), std::nullopt};
                 },
             },
             entry));

@@ -1,10 +1,4 @@
-// A menu item's state (its check mark), written from Apple's documentation, for the compile-only
-// check. The real header declares it on NSMenuItem itself; a category gives the same shape.
+// AppKit's umbrella declares what this header of the SDK does (NSMenuItem, with its state).
 #pragma once
 
 #include <AppKit/AppKit.h>
-#include <AppKit/NSCell.h>
-
-@interface NSMenuItem (NMTSdkState)
-@property NSControlStateValue state;
-@end

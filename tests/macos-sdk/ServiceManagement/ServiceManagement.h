@@ -1,24 +1,28 @@
-// Declarations of the ServiceManagement interface the macOS adapters use (the application as a
-// login item, macOS 13 and later), written from Apple's documentation, for the compile-only
-// check.
+// Declarations of the Service Management interfaces (the application as a login item, and its own
+// services; macOS 13 and later), written from Apple's documentation, for the compile-only check.
 #pragma once
 
 #include <Foundation/Foundation.h>
 
-// NS_ENUM(NSInteger, SMAppServiceStatus), expanded.
-typedef enum SMAppServiceStatus : NSInteger SMAppServiceStatus;
-enum __attribute__((availability(macos, introduced = 13.0))) SMAppServiceStatus : NSInteger {
+NS_ASSUME_NONNULL_BEGIN
+
+typedef NS_ENUM(NSInteger, SMAppServiceStatus) {
     SMAppServiceStatusNotRegistered = 0,
     SMAppServiceStatusEnabled = 1,
     SMAppServiceStatusRequiresApproval = 2,
     SMAppServiceStatusNotFound = 3,
-};
+} API_AVAILABLE(macos(13.0));
 
-__attribute__((availability(macos, introduced = 13.0)))
+API_AVAILABLE(macos(13.0))
 @interface SMAppService : NSObject
 @property(class, readonly) SMAppService* mainAppService;
-- (BOOL)registerAndReturnError:(NSError* _Nullable __autoreleasing* _Nullable)error;
-- (BOOL)unregisterAndReturnError:(NSError* _Nullable __autoreleasing* _Nullable)error;
++ (instancetype)loginItemServiceWithIdentifier:(NSString*)identifier;
++ (instancetype)agentServiceWithPlistName:(NSString*)plistName;
+- (BOOL)registerAndReturnError:(NSError**)error;
+- (BOOL)unregisterAndReturnError:(NSError**)error;
 @property(readonly) SMAppServiceStatus status;
++ (SMAppServiceStatus)statusForLegacyURL:(NSURL*)url;
 + (void)openSystemSettingsLoginItems;
 @end
+
+NS_ASSUME_NONNULL_END
