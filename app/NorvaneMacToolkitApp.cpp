@@ -4,6 +4,10 @@
 #include "ui/Scenes.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace nmt {
 namespace {
@@ -37,9 +41,9 @@ DetectionPorts detectionPorts(platform::Platform& p) {
 
 }  // namespace
 
-NorvaneMacToolkitApp::NorvaneMacToolkitApp(QGuiApplication& app)
+NorvaneMacToolkitApp::NorvaneMacToolkitApp(QGuiApplication& app, const MakePlatform& makePlatform)
     : noteTarget_(std::make_shared<std::weak_ptr<DebugLog>>()),
-      platform_(platform::makePlatform(platformOptions(noteTarget_))),
+      platform_(makePlatform(platformOptions(noteTarget_))),
       appDelegate_(new AppDelegate(app, platform_->statusItem(), [this] { quit(); })),
       debugLog_(DebugLog::create(platform_->dispatch(), DebugLog::defaultMaxLines,
                                  DebugLog::defaultPath(), DebugLog::DiskMirror::on)),
@@ -47,16 +51,32 @@ NorvaneMacToolkitApp::NorvaneMacToolkitApp(QGuiApplication& app)
           {detectionPorts(*platform_), platform_->workspace(), platform_->dispatch()}, debugLog_)),
       permissions_(PermissionsService::create(
           {platform_->accessibility(), platform_->appleEvents(), platform_->dispatch()})),
-      runners_({platform_->processes(), platform_->files(), platform_->dispatch()},
-               platform_->scriptDirectory()),
-      orderlyQuit_(std::make_unique<OrderlyQuit>(runners_, platform_->dispatch().mainQueue(),
-                                                 [] { QCoreApplication::quit(); })) {
+      runners_(
+          std::in_place,
+          ScriptRunner::Ports{platform_->processes(), platform_->files(), platform_->dispatch()},
+          platform_->scriptDirectory()),
+      orderlyQuit_(std::make_unique<OrderlyQuit>(
+          *runners_, platform_->dispatch().mainQueue(),
+          [this](OrderlyQuit::Background background) {
+              backgroundAtQuit_ = background;
+              // Queued: the quit event it sends comes back through the filter below, which lets
+              // it pass now.
+              QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                        Qt::QueuedConnection);
+          },
+          std::vector<OrderlyQuit::BackgroundWork>{
+              [monitor = sessionMonitor_.get()](auto stopped) {
+                  monitor->stop(std::move(stopped));
+              },
+              [permissions = permissions_.get()](auto stopped) {
+                  permissions->stop(std::move(stopped));
+              }})),
+      quitRequests_(new QuitRequests(app, *orderlyQuit_)) {
     *noteTarget_ = debugLog_;
     debugLog_->append({scriptFolderLine(platform_->files(), platform_->scriptDirectory())});
     platform_->onTerminationRequest([this] { quit(); });
     sessionMonitor_->start();
     permissions_->start();
-    permissions_->requestAppleEventsPermission();
 }
 
 NorvaneMacToolkitApp::~NorvaneMacToolkitApp() = default;
@@ -67,20 +87,40 @@ void NorvaneMacToolkitApp::showScenes() {
         const ui::UiEnvironment env{
             sessionMonitor_,
             permissions_,
-            FocusPorts{p.accessibility(), p.applications(), p.dispatch(), p.remoteClient()},
+            FocusPorts{p.accessibility(), p.applications(), p.dispatch(), p.remoteClient(),
+                       [log = debugLog_](const QString& line) { log->append({line}); }},
             p.files(),
             p.workspace(),
             p.dispatch().clock(),
             [this] { quit(); },
             p.applicationVersion(),
             &p.loginItem()};
-        scenes_ = std::make_unique<ui::Scenes>(env, runners_, p.statusItem());
+        scenes_ = std::make_unique<ui::Scenes>(env, *runners_, p.statusItem());
     }
     scenes_->showAtLaunch();
+    // The question may stay open for as long as the user takes: it is asked on the permissions
+    // service's own queue, with the window and the menu-bar item already there.
+    if (!automationAsked_) {
+        automationAsked_ = true;
+        permissions_->requestAppleEventsPermission();
+    }
 }
 
 void NorvaneMacToolkitApp::quit() {
     orderlyQuit_->request();
+}
+
+void NorvaneMacToolkitApp::leaveIfBackgroundWorkRuns(int exitCode) {
+    if (backgroundAtQuit_ == OrderlyQuit::Background::stopped) {
+        return;
+    }
+    // What still runs a script goes first: each runner kills what is left of its child when it
+    // goes. The pollers, the log and the platform stay as they are, in use by the stuck work.
+    scenes_.reset();
+    orderlyQuit_.reset();
+    runners_.reset();
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
 }
 
 }  // namespace nmt

@@ -26,8 +26,12 @@ public:
     virtual std::vector<RunningApplication> runningApplications(
         const QString& bundleIdentifier) = 0;
     virtual std::optional<RunningApplication> runningApplication(std::int32_t pid) = 0;
+    // False when the platform refused the activation.
     virtual bool activate(const RunningApplication& app, unsigned options) = 0;
     virtual void activateSelfIgnoringOtherApps() = 0;
+    // Where activation is cooperative, the active application lets `app` take activation from
+    // it; call it while handling the user's action. Nothing where activation is not cooperative.
+    virtual void yieldActivation(const RunningApplication& app) { (void)app; }
 };
 
 }  // namespace nmt::platform

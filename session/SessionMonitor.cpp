@@ -68,12 +68,27 @@ void SessionMonitor::registerWakeObserver() {
     const std::weak_ptr<SessionMonitor> weak = weak_from_this();
     // Runs on whichever thread reports the wake; it only queues the extra pass.
     impl_->wakeObserver = workspace.addWakeObserver(
-        [weak, queue = impl_->poller.weakQueue(), context = impl_->passContext(weak)] {
+        [weak, queue = impl_->poller.weakQueue(),
+         pass = impl_->poller.unlessStopped(
+             [context = impl_->passContext(weak)] { Impl::poll(context); })] {
             if (weak.expired()) {
                 return;
             }
             if (auto target = queue.lock()) {
-                target->asyncAfter(wakeDelay, [context] { Impl::poll(context); });
+                target->asyncAfter(wakeDelay, pass);
+            }
+        });
+}
+
+void SessionMonitor::stop(std::function<void()> stopped) {
+    if (impl_->wakeObserver) {
+        impl_->workspace.removeWakeObserver(*impl_->wakeObserver);
+        impl_->wakeObserver.reset();
+    }
+    impl_->poller.stop(
+        [main = std::weak_ptr(impl_->dispatch.mainQueue()), stopped = std::move(stopped)] {
+            if (auto queue = main.lock()) {
+                queue->async(stopped);
             }
         });
 }

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,9 @@ public:
 
     // First pass at once on the monitor's queue, then every 5 seconds; registers for wake.
     void start();
+    // Ends monitoring early, for a quit: no pass after the one running now. `stopped` runs on
+    // the main thread once that pass has returned, at once when none runs.
+    void stop(std::function<void()> stopped);
 
     // Written only on the main thread.
     const DetectorStatus& status() const { return status_; }

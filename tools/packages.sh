@@ -4,8 +4,9 @@
 # "Grant" turns on across logins.
 BUILD_PACKAGES="build-essential cmake pkg-config qt6-base-dev qt6-svg-dev libqt6svg6 qt6-gtk-platformtheme zsh openssl iproute2 iputils-ping traceroute procps libxcb-ewmh-dev libxcb-icccm4-dev dconf-gsettings-backend"
 # The script tests build a small network of namespaces: nftables injects its faults (loss,
-# partitions, dropped SYNs, filtered ICMP), dnsmasq-base is its DNS server.
-SCRIPT_TEST_PACKAGES="nftables dnsmasq-base"
+# partitions, dropped SYNs, filtered ICMP), vde2 its delay and jitter (vde_switch, wirefilter),
+# dnsmasq-base is its DNS server.
+SCRIPT_TEST_PACKAGES="nftables vde2 dnsmasq-base"
 # The end-to-end test against real RDP connections: FreeRDP's client and shadow server under
 # openbox; wmctrl is what the X11 pass's benchmark compares with.
 RDP_TEST_PACKAGES="openbox freerdp2-x11 freerdp2-shadow-x11 wmctrl"

@@ -67,7 +67,8 @@ Desktop makeDesktop(std::function<void(const QString&)> note) {
             AccessibilityBus* bus = d.accessibilityBus.get();
             d.x11 = std::make_unique<x11::X11Desktop>(
                 std::move(display), x11::X11Desktop::Options{freerdpClient.bundleIdentifier,
-                                                             [bus] { return bus->isEnabled(); }});
+                                                             [bus] { return bus->isEnabled(); },
+                                                             [bus] { return bus->enable(); }});
             d.client = freerdpClient;
             if (note) {
                 note(QStringLiteral("Tracking %1 on the X11 display")
@@ -95,7 +96,7 @@ public:
     explicit LinuxPlatform(PlatformOptions options)
         : dispatch_(setUpQueueThread),
           desktop_(makeDesktop(options.note)),
-          workspace_(QDBusConnection::systemBus(), settingsOpener()),
+          workspace_(QDBusConnection::systemBus()),
           loginItem_(QCoreApplication::applicationFilePath(), std::move(options.note)) {}
 
     Dispatcher& dispatch() override { return dispatch_; }
@@ -126,14 +127,6 @@ public:
     }
 
 private:
-    // On X11, "Grant" turns the desktop's accessibility switch on.
-    std::function<bool(const QUrl&)> settingsOpener() {
-        if (!desktop_.accessibilityBus) {
-            return {};
-        }
-        return [bus = desktop_.accessibilityBus.get()](const QUrl&) { return bus->enable(); };
-    }
-
     ThreadDispatcher dispatch_;
     Desktop desktop_;
     LinuxWorkspace workspace_;

@@ -8,17 +8,12 @@
 
 namespace nmt::platform {
 
-LinuxWorkspace::LinuxWorkspace(const QDBusConnection& bus,
-                               std::function<bool(const QUrl&)> openSettings)
-    : openSettings_(std::move(openSettings)),
-      wakeSource_(std::make_unique<LogindWakeSource>([this] { notifyWake(); }, bus)) {}
+LinuxWorkspace::LinuxWorkspace(const QDBusConnection& bus)
+    : wakeSource_(std::make_unique<LogindWakeSource>([this] { notifyWake(); }, bus)) {}
 
 LinuxWorkspace::~LinuxWorkspace() = default;
 
 bool LinuxWorkspace::openURL(const QUrl& url) {
-    if (openSettings_ && url.scheme() == QLatin1String("x-apple.systempreferences")) {
-        return openSettings_(url);
-    }
     // A QUrl cannot carry a file name that is not UTF-8: such a file goes to the same opener as
     // its URL text, which holds the name's own bytes.
     if (url.isLocalFile() && !isUtf8Path(url.toLocalFile())) {

@@ -18,11 +18,8 @@ class LogindWakeSource;
 // Create and destroy it on the main thread: wakes are reported there.
 class LinuxWorkspace final : public WorkspacePort {
 public:
-    // Wakes come from the login manager on `bus`. System Settings addresses go to `openSettings`
-    // when there is one: this desktop has no such pages, and whoever gives it knows what stands
-    // for them.
-    explicit LinuxWorkspace(const QDBusConnection& bus = QDBusConnection::systemBus(),
-                            std::function<bool(const QUrl&)> openSettings = {});
+    // Wakes come from the login manager on `bus`.
+    explicit LinuxWorkspace(const QDBusConnection& bus = QDBusConnection::systemBus());
     ~LinuxWorkspace() override;
 
     bool openURL(const QUrl& url) override;
@@ -34,7 +31,6 @@ public:
     void notifyWake();
 
 private:
-    std::function<bool(const QUrl&)> openSettings_;
     WakeObservers observers_;
     std::unique_ptr<LogindWakeSource> wakeSource_;
 };

@@ -13,6 +13,7 @@ public:
     std::optional<RunningApplication> runningApplication(std::int32_t pid) override;
     bool activate(const RunningApplication& app, unsigned options) override;
     void activateSelfIgnoringOtherApps() override;
+    void yieldActivation(const RunningApplication& app) override;
 };
 
 }  // namespace nmt::platform::macos

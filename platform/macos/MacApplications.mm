@@ -41,13 +41,26 @@ bool MacApplications::activate(const RunningApplication& app, unsigned options) 
         if (!running) {
             return false;
         }
+        const auto activationOptions = static_cast<NSApplicationActivationOptions>(options);
         if (@available(macOS 14.0, *)) {
-            // Activation is cooperative from macOS 14: the active application (this one, just
-            // activated by the user's choice) hands activation over before the other one takes
-            // it.
-            [[NSApplication sharedApplication] yieldActivationToApplication:running];
+            // Activation is a request from macOS 14 on: this application, which the user's
+            // choice activated and which yielded to the client then, is named as its source.
+            return [running activateFromApplication:NSRunningApplication.currentApplication
+                                            options:activationOptions];
         }
-        return [running activateWithOptions:static_cast<NSApplicationActivationOptions>(options)];
+        return [running activateWithOptions:activationOptions];
+    }
+}
+
+void MacApplications::yieldActivation(const RunningApplication& app) {
+    if (@available(macOS 14.0, *)) {
+        @autoreleasepool {
+            NSRunningApplication* target = [NSRunningApplication
+                runningApplicationWithProcessIdentifier:static_cast<pid_t>(app.processIdentifier)];
+            if (target) {
+                [[NSApplication sharedApplication] yieldActivationToApplication:target];
+            }
+        }
     }
 }
 

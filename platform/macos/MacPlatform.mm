@@ -20,6 +20,8 @@ namespace {
 
 class MacPlatform final : public Platform {
 public:
+    MacPlatform() : accessibility_([this] { openAccessibilityPage(); }) {}
+
     Dispatcher& dispatch() override { return dispatch_; }
     AccessibilityPort& accessibility() override { return accessibility_; }
     AppleEventsPort& appleEvents() override { return appleEvents_; }
@@ -42,6 +44,15 @@ public:
     }
 
 private:
+    // "Grant" asks from the permissions queue; the page opens on the main thread, through the
+    // workspace like every other URL.
+    void openAccessibilityPage() {
+        dispatch_.mainQueue()->async([this] {
+            workspace_.openURL(QUrl(QStringLiteral(
+                "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility")));
+        });
+    }
+
     // Declared first, destroyed last: the other ports' work may still reach the queues.
     macos::MacDispatcher dispatch_;
     macos::MacAccessibility accessibility_;

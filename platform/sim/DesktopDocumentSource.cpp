@@ -2,12 +2,14 @@
 
 #include "platform/sim/DesktopDocument.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 
 namespace nmt::sim {
 
@@ -71,10 +73,29 @@ void appendEventLine(const QString& path, const Event& e) {
         line["pid"] = raise->pid;
         line["window"] = raise->windowIndex;
         line["title"] = raise->title;
+    } else if (auto* yield = std::get_if<event::ActivationYielded>(&e)) {
+        line["event"] = "yield";
+        line["pid"] = yield->pid;
+    } else if (auto* set = std::get_if<event::WindowAttributeSet>(&e)) {
+        line["event"] = "setAttribute";
+        line["pid"] = set->pid;
+        line["window"] = set->windowIndex;
+        line["attribute"] = set->attribute;
+        line["value"] = set->value;
+    } else if (std::holds_alternative<event::AccessibilityGrantRequested>(e)) {
+        line["event"] = "grant";
+    } else if (auto* launch = std::get_if<event::TargetLaunched>(&e)) {
+        line["event"] = "launch";
+        line["bundleIdentifier"] = launch->bundleIdentifier;
+    } else if (auto* asked = std::get_if<event::PermissionAsked>(&e); asked && asked->askUser) {
+        line["event"] = "automationQuestion";
     } else {
         // Permission queries (one every poll) are not part of the focus log.
         return;
     }
+    // The sink runs on the thread that caused the event.
+    const QCoreApplication* app = QCoreApplication::instance();
+    line["mainThread"] = app && QThread::currentThread() == app->thread();
     line["time"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {

@@ -45,24 +45,5 @@ TEST(OpenFile, NameThatIsNotUtf8ReachesTheOpenerAsItsBytes) {
     EXPECT_EQ(result.readAll(), "file:///home/ada/Desktop/NorvaneTraceRoute_caf%E9.html");
 }
 
-// This desktop has no System Settings: their addresses go to whoever stands for them (on X11, the
-// accessibility bus's switch) and to no opener.
-TEST(OpenFile, SystemSettingsAddressGoesToItsStandIn) {
-    const auto bus =
-        QDBusConnection::connectToBus("unix:path=/nonexistent/bus", "nmt-test-settings");
-    {
-        std::vector<QUrl> asked;
-        LinuxWorkspace workspace(bus, [&asked](const QUrl& url) {
-            asked.push_back(url);
-            return true;
-        });
-        const QUrl settings(
-            "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility");
-        EXPECT_TRUE(workspace.openURL(settings));
-        EXPECT_EQ(asked, std::vector<QUrl>{settings});
-    }
-    QDBusConnection::disconnectFromBus("nmt-test-settings");
-}
-
 }  // namespace
 }  // namespace nmt::platform

@@ -81,7 +81,8 @@ protected:
         displayPort = raw;
         ASSERT_TRUE(windowManagerAnswers()) << "the window manager did not come up";
         desktop = std::make_unique<X11Desktop>(
-            std::move(x11), X11Desktop::Options{clientProgram, [this] { return trusted; }});
+            std::move(x11), X11Desktop::Options{clientProgram, [this] { return trusted; },
+                                                [this] { return ++grants, true; }});
     }
 
     void TearDown() override {
@@ -191,6 +192,7 @@ protected:
     X11Display* displayPort = nullptr;
     std::unique_ptr<X11Desktop> desktop;
     bool trusted = true;
+    int grants = 0;
 };
 
 TEST_F(X11DesktopOnXvfb, WindowsAsTheDetectionSeesThem) {
@@ -308,6 +310,12 @@ TEST_F(X11DesktopOnXvfb, ApplicationsAndPermissions) {
     EXPECT_TRUE(desktop->isProcessTrusted());
     trusted = false;
     EXPECT_FALSE(desktop->isProcessTrusted());
+    desktop->requestAccessibilityGrant();
+    EXPECT_EQ(grants, 1);
+    // Nothing to start for automation, and nothing settable: the raise restores and focuses.
+    EXPECT_TRUE(desktop->isTargetRunning("com.apple.systemevents"));
+    EXPECT_EQ(desktop->setAttributeValue(desktop->createApplication(client.pid()), "AXMain", true),
+              ax_error::invalidUIElement);
 
     // A client that went away: no instance, no windows to read.
     const auto app = desktop->createApplication(client.pid());

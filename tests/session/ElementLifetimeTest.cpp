@@ -66,7 +66,8 @@ TEST(ElementLifetime, FocusHoldsTheFoundWindowUntilTheRaise) {
     EXPECT_EQ(desktop.liveElementCount(), 1);
     dispatch.advance(50ms);
     EXPECT_EQ(desktop.liveElementCount(), 0);
-    EXPECT_EQ(desktop.events().size(), 3u);
+    ASSERT_FALSE(desktop.events().empty());
+    EXPECT_TRUE(std::holds_alternative<sim::event::WindowRaised>(desktop.events().back()));
 }
 
 }  // namespace

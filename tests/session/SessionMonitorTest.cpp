@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 namespace nmt {
@@ -237,6 +238,61 @@ TEST(SessionMonitor, DestroyedWithWorkPending) {
     }
 }
 
+// A quit stops the monitor: the pass under way finishes and publishes, no other pass runs, and
+// the monitor says so on the main thread.
+TEST(SessionMonitor, StopEndsMonitoringAfterTheRunningPass) {
+    struct Case {
+        const char* name;
+        std::function<void(Rig&, std::function<void()>)> stopAt;
+        int passes;
+    };
+    const Case cases[] = {
+        {"between passes",
+         [](Rig& rig, auto stop) {
+             rig.dispatch.advance(1s);
+             stop();
+         },
+         1},
+        {"with a wake pass scheduled",
+         [](Rig& rig, auto stop) {
+             rig.dispatch.advance(1s);
+             rig.workspace.simulateWake();
+             stop();
+         },
+         1},
+        {"during a pass",
+         [](Rig& rig, auto stop) {
+             rig.dispatch.advance(1s);
+             rig.scripted.duringNextCall = stop;
+             rig.dispatch.advance(4s);
+         },
+         2},
+    };
+    for (const auto& c : cases) {
+        Rig rig;
+        rig.monitor->start();
+        rig.dispatch.runUntilIdle();
+        int stopped = 0;
+        const auto timers = rig.dispatch.timers();
+        c.stopAt(rig, [&] {
+            rig.monitor->stop([&] {
+                EXPECT_TRUE(rig.dispatch.onMainQueue());
+                ++stopped;
+            });
+        });
+        rig.dispatch.advance(30s);
+        rig.workspace.simulateWake();
+        rig.dispatch.advance(30s);
+        EXPECT_EQ(stopped, 1) << c.name;
+        EXPECT_EQ(rig.passEnds.size(), std::size_t(c.passes)) << c.name;
+        EXPECT_EQ(rig.workspace.wakeObserverCount(), 0u) << c.name;
+        for (const auto& timer : timers) {
+            EXPECT_TRUE(timer->settings().cancelled) << c.name;
+        }
+        EXPECT_EQ(rig.dispatch.pendingCount(), 0u) << c.name;
+    }
+}
+
 bool spinUntil(const std::function<bool()>& done) {
     const auto deadline = platform::SteadyClock::now() + 30s;
     while (!done() && platform::SteadyClock::now() < deadline) {
@@ -312,6 +368,34 @@ TEST(SessionMonitorOnThreads, DestroyedWhileAPassRuns) {
     log->readLines(dispatch.mainQueue(), [&](QStringList l) { lines = std::move(l); });
     ASSERT_TRUE(spinUntil([&] { return lines.has_value(); }));
     EXPECT_TRUE(lines->contains("Result: sessions count=1 named=1 unnamed=0"));
+}
+
+// Real threads: a pass held in System Events holds the stop's answer, and nothing else; once
+// the pass returns the answer comes, and the monitor goes without waiting.
+TEST(SessionMonitorOnThreads, StopAnswersOnceAPassStuckInSystemEventsReturns) {
+    platform::ThreadDispatcher dispatch;
+    sim::SimulatedDesktop desktop{desktopWith({titled("Office PC")})};
+    std::atomic<bool> inScript{false};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    desktop.setScriptGate([&inScript, released] {
+        inScript = true;
+        released.wait_for(30s);
+    });
+    RecordingWorkspace workspace;
+    auto monitor = SessionMonitor::create(
+        {{desktop, desktop, desktop, desktop, dispatch.clock()}, workspace, dispatch},
+        DebugLog::create(dispatch, DebugLog::defaultMaxLines, DebugLog::defaultPath()));
+    monitor->start();
+    ASSERT_TRUE(spinUntil([&] { return inScript.load(); }));
+
+    bool stopped = false;
+    monitor->stop([&] { stopped = true; });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(stopped) << "the pass is still in its script";
+    release.set_value();
+    ASSERT_TRUE(spinUntil([&] { return stopped; }));
+    monitor.reset();
 }
 
 }  // namespace

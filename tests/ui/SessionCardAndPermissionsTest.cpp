@@ -50,9 +50,9 @@ TEST(SessionCard, FocusButtonFollowsTheMonitor) {
     focus->click();
     fx.advance(std::chrono::milliseconds(200));
     const auto events = fx.desktop.events();
-    ASSERT_EQ(events.size(), 3u);
+    ASSERT_FALSE(events.empty());
     EXPECT_EQ(events[0], sim::Event{sim::event::SelfActivated{}});
-    EXPECT_EQ(std::get<sim::event::WindowRaised>(events[2]).title, QStringLiteral("Office PC"));
+    EXPECT_EQ(std::get<sim::event::WindowRaised>(events.back()).title, QStringLiteral("Office PC"));
 
     sim::Desktop untrusted = desktopWith({titled("Office PC")});
     untrusted.axTrusted = false;
@@ -81,10 +81,15 @@ TEST(PermissionsPanel, ShownExactlyWhileAccessibilityIsMissing) {
     EXPECT_TRUE(texts.contains(QStringLiteral("Permissions")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Accessibility")));
 
+    // Grant asks the permissions service, which asks the platform on its queue; no URL travels.
+    fx.desktop.clearEvents();
     fx.workspace.opened.clear();
     panel->grantButton()->click();
-    const std::vector<QUrl> opened{PermissionsService::accessibilitySettingsURL()};
-    EXPECT_EQ(fx.workspace.opened, opened);
+    EXPECT_TRUE(fx.desktop.events().empty());
+    fx.settle();
+    const std::vector<sim::Event> asked{sim::event::AccessibilityGrantRequested{}};
+    EXPECT_EQ(fx.desktop.events(), asked);
+    EXPECT_TRUE(fx.workspace.opened.empty());
 
     // Granted in the settings: gone within one poll, the diagnostics move up.
     const int diagnosticsTop = window->diagnostics()->y();

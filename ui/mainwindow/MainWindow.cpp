@@ -27,7 +27,7 @@ MainWindow::MainWindow(DiagnosticRunners runners, const UiEnvironment& env, QWid
       env_(env),
       runners_(std::move(runners)),
       header_(new HeaderSection(env_, versionLine(env_.applicationVersion))),
-      permissionsPanel_(new PermissionsPanel(env_.workspace)),
+      permissionsPanel_(new PermissionsPanel(*env_.permissions)),
       diagnostics_(new DiagnosticsSection(env_.workspace)),
       output_(new OutputPanel),
       recentReports_(new RecentReportsSection) {

@@ -62,6 +62,12 @@ bool X11Desktop::isProcessTrusted() {
     return options_.trusted && options_.trusted();
 }
 
+void X11Desktop::requestAccessibilityGrant() {
+    if (options_.grantAccessibility) {
+        options_.grantAccessibility();
+    }
+}
+
 AXElement X11Desktop::createApplication(std::int32_t pid) {
     return applicationElement(pid);
 }
@@ -152,6 +158,14 @@ std::int32_t X11Desktop::performAction(const AXElement& element, const QString& 
     return ax_error::success;
 }
 
+std::int32_t X11Desktop::setAttributeValue(const AXElement& element, const QString&,
+                                           const AXValue&) {
+    if (!isWindow(element) || !knownWindow(windowOf(element))) {
+        return ax_error::invalidUIElement;
+    }
+    return ax_error::attributeUnsupported;
+}
+
 std::int32_t X11Desktop::ownPid() {
     return std::int32_t(::getpid());
 }
@@ -201,6 +215,12 @@ std::int32_t X11Desktop::determinePermissionToAutomateTarget(AEDesc, std::uint32
 std::optional<AEDesc> X11Desktop::descriptorWithBundleIdentifier(const QString&) {
     return AEDesc{0};
 }
+
+bool X11Desktop::isTargetRunning(const QString&) {
+    return true;
+}
+
+void X11Desktop::launchTarget(const QString&) {}
 
 // Window server
 

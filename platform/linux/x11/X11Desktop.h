@@ -36,6 +36,8 @@ public:
     struct Options {
         QString clientProgram;  // the executable whose windows System Events lists
         std::function<bool()> trusted;
+        // What "grant Accessibility" does here (the desktop's accessibility switch turned on).
+        std::function<bool()> grantAccessibility;
         QString procRoot = QStringLiteral("/proc");
     };
 
@@ -44,8 +46,13 @@ public:
 
     // Accessibility
     bool isProcessTrusted() override;
+    void requestAccessibilityGrant() override;
     AXElement createApplication(std::int32_t pid) override;
     AXCopyResult copyAttributeValue(const AXElement& element, const QString& attribute) override;
+    // Nothing is settable: the window manager's activation, which AXRaise asks for, restores a
+    // minimised window and focuses it.
+    std::int32_t setAttributeValue(const AXElement& element, const QString& attribute,
+                                   const AXValue& value) override;
     AXPidResult getPid(const AXElement& element) override;
     std::int32_t performAction(const AXElement& element, const QString& action) override;
     std::int32_t ownPid() override;
@@ -57,6 +64,9 @@ public:
     std::int32_t determinePermissionToAutomateTarget(AEDesc target, std::uint32_t eventClass,
                                                      std::uint32_t eventId, bool askUser) override;
     std::optional<AEDesc> descriptorWithBundleIdentifier(const QString& bundleIdentifier) override;
+    // There is no target to start: the window manager answers for System Events.
+    bool isTargetRunning(const QString& bundleIdentifier) override;
+    void launchTarget(const QString& bundleIdentifier) override;
 
     // Window server
     std::optional<PropertyValue> copyWindowInfo(std::uint32_t options,
