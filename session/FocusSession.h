@@ -7,8 +7,8 @@
 // activation or raise is noted in the debug log.
 
 #include "platform/Accessibility.h"
+#include "platform/Applications.h"
 #include "platform/Dispatch.h"
-#include "platform/Workspace.h"
 #include "session/RemoteClient.h"
 #include "session/SessionInfo.h"
 
@@ -18,7 +18,7 @@ namespace nmt {
 
 struct FocusPorts {
     platform::AccessibilityPort& accessibility;
-    platform::WorkspacePort& workspace;
+    platform::ApplicationsPort& applications;
     platform::Dispatcher& dispatch;  // for the main queue
     RemoteClient client = {};
     // A line for the debug log; any thread.

@@ -1,10 +1,10 @@
 // The X11 adapters against a real X server (Xvfb) and window manager (openbox), with windows this
 // test makes itself on behalf of a stand-in client process.
 
-#include "platform/ManualDispatcher.h"
 #include "platform/linux/x11/X11Desktop.h"
 #include "platform/linux/x11/X11Display.h"
 #include "session/DetectSessions.h"
+#include "support/ManualDispatcher.h"
 #include "support/SpawnedProcess.h"
 
 #include <QFile>
@@ -24,6 +24,7 @@
 namespace nmt::platform::x11 {
 namespace {
 
+using nmt::testing::ManualDispatcher;
 using nmt::testing::SpawnedProcess;
 using Source = SessionInfo::Source;
 
@@ -80,9 +81,8 @@ protected:
         displayPort = raw;
         ASSERT_TRUE(windowManagerAnswers()) << "the window manager did not come up";
         desktop = std::make_unique<X11Desktop>(
-            std::move(x11),
-            X11Desktop::Options{
-                clientProgram, [this] { return trusted; }, [this] { return ++grants, true; }, {}});
+            std::move(x11), X11Desktop::Options{clientProgram, [this] { return trusted; },
+                                                [this] { return ++grants, true; }});
     }
 
     void TearDown() override {
@@ -295,7 +295,7 @@ TEST_F(X11DesktopOnXvfb, RaiseActivatesTheWindow) {
               ax_error::invalidUIElement);
 }
 
-TEST_F(X11DesktopOnXvfb, ApplicationsPermissionsAndSettings) {
+TEST_F(X11DesktopOnXvfb, ApplicationsAndPermissions) {
     EXPECT_EQ(desktop->runningApplications(clientProgram),
               (std::vector<RunningApplication>{{client.pid()}}));
     EXPECT_TRUE(desktop->activate({client.pid()}, activateAllWindows));
