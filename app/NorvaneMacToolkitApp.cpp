@@ -47,11 +47,6 @@ platform::PlatformOptions platformOptions(const std::shared_ptr<PlatformNotes>& 
     return {[relay](const QString& line) { relay->note(line); }};
 }
 
-std::shared_ptr<ScriptRunner> makeRunner(platform::Platform& p) {
-    return ScriptRunner::create({p.processes(), p.files(), p.dispatch()}, p.scriptDirectory(),
-                                p.remoteClient().scriptProcessNames);
-}
-
 // Says where the diagnostics come from, and which are missing: a run of a missing one fails
 // only when it is asked for.
 QString scriptFolderLine(platform::FilesPort& files, const QString& folder) {
@@ -68,7 +63,7 @@ QString scriptFolderLine(platform::FilesPort& files, const QString& folder) {
 
 DetectionPorts detectionPorts(platform::Platform& p) {
     return {p.accessibility(), p.appleEvents(),      p.windowList(),
-            p.workspace(),     p.dispatch().clock(), p.remoteClient()};
+            p.applications(),  p.dispatch().clock(), p.remoteClient()};
 }
 
 }  // namespace
@@ -79,16 +74,16 @@ NorvaneMacToolkitApp::NorvaneMacToolkitApp(QGuiApplication& app, const MakePlatf
       appDelegate_(new AppDelegate(app, platform_->statusItem(), [this] { quit(); })),
       debugLog_(DebugLog::create(platform_->dispatch(), DebugLog::defaultMaxLines,
                                  DebugLog::defaultPath(), DebugLog::DiskMirror::on)),
-      sessionMonitor_(
-          SessionMonitor::create({detectionPorts(*platform_), platform_->dispatch()}, debugLog_)),
+      sessionMonitor_(SessionMonitor::create(
+          {detectionPorts(*platform_), platform_->workspace(), platform_->dispatch()}, debugLog_)),
       permissions_(PermissionsService::create(
           {platform_->accessibility(), platform_->appleEvents(), platform_->dispatch()})),
-      reachRunner_(makeRunner(*platform_)),
-      monitorRunner_(makeRunner(*platform_)),
-      traceRouteRunner_(makeRunner(*platform_)),
+      runners_(
+          std::in_place,
+          ScriptRunner::Ports{platform_->processes(), platform_->files(), platform_->dispatch()},
+          platform_->scriptDirectory(), platform_->remoteClient().scriptProcessNames),
       orderlyQuit_(std::make_unique<OrderlyQuit>(
-          std::vector{reachRunner_, monitorRunner_, traceRouteRunner_},
-          platform_->dispatch().mainQueue(),
+          *runners_, platform_->dispatch().mainQueue(),
           [this](OrderlyQuit::Background background) {
               backgroundAtQuit_ = background;
               // Queued: the quit event it sends comes back through the filter below, which lets
@@ -119,18 +114,17 @@ void NorvaneMacToolkitApp::showScenes() {
         const ui::UiEnvironment env{
             sessionMonitor_,
             permissions_,
-            FocusPorts{p.accessibility(), p.workspace(), p.dispatch(), p.remoteClient(),
+            FocusPorts{p.accessibility(), p.applications(), p.dispatch(), p.remoteClient(),
                        [log = debugLog_](const QString& line) { log->append({line}); }},
             p.files(),
             p.workspace(),
             p.dispatch().clock(),
             [this] { quit(); },
-            p.applicationInfo(),
+            p.applicationVersion(),
             &p.loginItem(),
             p.sessionSource(),
             p.statusItem().isAvailable()};
-        scenes_ = std::make_unique<ui::Scenes>(
-            env, ui::Runners{reachRunner_, monitorRunner_, traceRouteRunner_}, p.statusItem());
+        scenes_ = std::make_unique<ui::Scenes>(env, *runners_, p.statusItem());
     }
     scenes_->showAtLaunch();
     // The question may stay open for as long as the user takes: it is asked on the permissions
@@ -153,9 +147,7 @@ void NorvaneMacToolkitApp::leaveIfBackgroundWorkRuns(int exitCode) {
     // goes. The pollers, the log and the platform stay as they are, in use by the stuck work.
     scenes_.reset();
     orderlyQuit_.reset();
-    reachRunner_.reset();
-    monitorRunner_.reset();
-    traceRouteRunner_.reset();
+    runners_.reset();
     std::fflush(nullptr);
     std::_Exit(exitCode);
 }

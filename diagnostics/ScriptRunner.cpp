@@ -55,7 +55,7 @@ void ScriptRunner::run(ScriptCatalog script, const QStringList& arguments) {
                          clientProcesses_),
     };
     setState({RunState::Running{script}});
-    logBuffer_.clear();
+    output_.clear();
     emit logBufferReset();
 
     auto launched = processes.launch(command, callbacksFor(script));
@@ -91,7 +91,7 @@ platform::ChildCallbacks ScriptRunner::callbacksFor(ScriptCatalog script) {
         if (auto main = weakMain.lock()) {
             main->async([weak, text = std::move(text)] {
                 if (auto self = weak.lock()) {
-                    self->append(text);
+                    self->appendOutput(text);
                 }
             });
         }
@@ -117,16 +117,16 @@ void ScriptRunner::setState(RunState state) {
     emit stateChanged();
 }
 
-void ScriptRunner::append(const QString& text) {
+void ScriptRunner::appendOutput(const QString& text) {
     if (text.isEmpty()) {
         return;
     }
-    logBuffer_ += text;
+    output_ += text;
     emit logBufferAppended(text);
 }
 
 void ScriptRunner::finishRun(ScriptCatalog script, std::int32_t status, const QString& rest) {
-    append(rest);
+    appendOutput(rest);
     impl_->process.reset();
     setState({RunState::Completed{script, status}});
 }

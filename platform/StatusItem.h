@@ -35,9 +35,9 @@ struct Text {
 struct Action {
     QString text;
     std::function<void()> triggered;
-    QKeySequence shortcut;        // empty for none
-    std::optional<bool> checked;  // a check mark shown or not; none for a plain item
-    QIcon marker = {};            // drawn beside the text (a minimised session); null for none
+    QKeySequence shortcut;                       // empty for none
+    std::optional<bool> checked = std::nullopt;  // a check mark shown or not; none for a plain item
+    QIcon marker = {};  // drawn beside the text (a minimised session); null for none
 };
 struct Separator {};
 using Entry = std::variant<Text, Action, Separator>;

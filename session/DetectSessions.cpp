@@ -46,7 +46,7 @@ DetectorStatus detectSessions(const DetectionPorts& ports, DebugCollector* colle
     trace(collector, QStringLiteral("AX trust: ok"));
 
     const platform::RemoteClient& client = ports.client;
-    const auto instances = ports.workspace.runningApplications(client.lookup);
+    const auto instances = ports.applications.runningApplications(client.lookup);
     if (instances.empty()) {
         trace(collector, client.displayName + QStringLiteral(" not running (bundle=") +
                              platform::lookupText(client) + QLatin1Char(')'));
@@ -79,7 +79,7 @@ DetectorStatus detectSessions(const DetectionPorts& ports, DebugCollector* colle
     }
     if (sessions.empty()) {
         const int hidden =
-            countLargeHiddenWindows(ports.workspace, ports.windowList, client, collector);
+            countLargeHiddenWindows(ports.applications, ports.windowList, client, collector);
         for (int i = 0; i < hidden; ++i) {
             sessions.push_back({std::nullopt, Source::cgHidden});
         }

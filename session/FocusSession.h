@@ -7,9 +7,9 @@
 // activation or raise is noted in the debug log.
 
 #include "platform/Accessibility.h"
+#include "platform/Applications.h"
 #include "platform/Dispatch.h"
 #include "platform/RemoteClient.h"
-#include "platform/Workspace.h"
 #include "session/SessionInfo.h"
 
 #include <functional>
@@ -18,7 +18,7 @@ namespace nmt {
 
 struct FocusPorts {
     platform::AccessibilityPort& accessibility;
-    platform::WorkspacePort& workspace;
+    platform::ApplicationsPort& applications;
     platform::Dispatcher& dispatch;  // for the main queue
     platform::RemoteClient client;
     // A line for the debug log; any thread.

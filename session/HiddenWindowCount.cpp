@@ -6,9 +6,9 @@ namespace nmt {
 
 using namespace platform;
 
-int countLargeHiddenWindows(WorkspacePort& workspace, WindowListPort& windowList,
+int countLargeHiddenWindows(ApplicationsPort& applications, WindowListPort& windowList,
                             const platform::RemoteClient& client, DebugCollector* collector) {
-    const auto instances = workspace.runningApplications(client.lookup);
+    const auto instances = applications.runningApplications(client.lookup);
     if (instances.empty()) {
         return 0;
     }

@@ -16,4 +16,5 @@ RDP_TEST_PACKAGES="openbox freerdp2-x11 freerdp2-shadow-x11 wmctrl"
 # The Debian package's checks: lintian, the desktop entry's and the AppStream metadata's
 # validators; gsettings resets the accessibility switch as the README says.
 PACKAGE_TEST_PACKAGES="lintian desktop-file-utils appstream libglib2.0-bin"
-TEST_PACKAGES="$BUILD_PACKAGES $SCRIPT_TEST_PACKAGES $RDP_TEST_PACKAGES $PACKAGE_TEST_PACKAGES libgtest-dev libgmock-dev libbenchmark-dev python3 util-linux xvfb xauth dbus-daemon at-spi2-core python3-pyatspi python3-dbus python3-gi gir1.2-atspi-2.0 python3-xlib xdotool clang libclang-rt-14-dev"
+# clang builds the fuzzers and checks the macOS sources; clang-format checks every C++ file.
+TEST_PACKAGES="$BUILD_PACKAGES $SCRIPT_TEST_PACKAGES $RDP_TEST_PACKAGES $PACKAGE_TEST_PACKAGES libgtest-dev libgmock-dev libbenchmark-dev python3 util-linux xvfb xauth dbus-daemon at-spi2-core python3-pyatspi python3-dbus python3-gi gir1.2-atspi-2.0 python3-xlib xdotool clang libclang-rt-14-dev clang-format"

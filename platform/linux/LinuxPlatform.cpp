@@ -139,7 +139,9 @@ struct Desktop {
         return x11 ? static_cast<AppleEventsPort&>(*x11) : *simulated;
     }
     WindowListPort& windowList() { return x11 ? static_cast<WindowListPort&>(*x11) : *simulated; }
-    WorkspacePort& applications() { return x11 ? static_cast<WorkspacePort&>(*x11) : *simulated; }
+    ApplicationsPort& applications() {
+        return x11 ? static_cast<ApplicationsPort&>(*x11) : *simulated;
+    }
 };
 
 Desktop makeDesktop(Note note) {
@@ -166,11 +168,9 @@ Desktop makeDesktop(Note note) {
         AccessibilityTrust* trust = d.trust.get();
         d.x11 = std::make_unique<x11::X11Desktop>(
             std::move(display),
-            x11::X11Desktop::Options{std::get<Executables>(d.client.lookup).names,
-                                     [trust] { return trust->check(); },
-                                     [trust] { return trust->advice(); },
-                                     [trust] { return trust->grant(); },
-                                     {}});
+            x11::X11Desktop::Options{
+                std::get<Executables>(d.client.lookup).names, [trust] { return trust->check(); },
+                [trust] { return trust->advice(); }, [trust] { return trust->grant(); }});
     }
     if (note) {
         note(d.source);
@@ -184,13 +184,14 @@ public:
     explicit LinuxPlatform(PlatformOptions options)
         : dispatch_(setUpQueueThread),
           desktop_(makeDesktop(options.note)),
-          workspace_(desktop_.applications(), QDBusConnection::systemBus()),
+          workspace_(QDBusConnection::systemBus()),
           loginItem_(QCoreApplication::applicationFilePath(), std::move(options.note)) {}
 
     Dispatcher& dispatch() override { return dispatch_; }
     AccessibilityPort& accessibility() override { return desktop_.accessibility(); }
     AppleEventsPort& appleEvents() override { return desktop_.appleEvents(); }
     WindowListPort& windowList() override { return desktop_.windowList(); }
+    ApplicationsPort& applications() override { return desktop_.applications(); }
     RemoteClient remoteClient() override { return desktop_.client; }
     QString sessionSource() override { return desktop_.source; }
     WorkspacePort& workspace() override { return workspace_; }
@@ -205,8 +206,9 @@ public:
                                QStringLiteral("/../share/norvane-mac-toolkit/scripts"));
     }
 
-    QVariantMap applicationInfo() override {
-        return {{QStringLiteral("CFBundleShortVersionString"), QStringLiteral(NMT_VERSION)}};
+    // The build's project version; no build number of its own.
+    ApplicationVersion applicationVersion() override {
+        return {QStringLiteral(NMT_VERSION), std::nullopt};
     }
 
     void onTerminationRequest(std::function<void()> handler) override {

@@ -8,31 +8,10 @@
 
 namespace nmt::platform {
 
-LinuxWorkspace::LinuxWorkspace(WorkspacePort& applications, const QDBusConnection& bus)
-    : applications_(applications),
-      wakeSource_(std::make_unique<LogindWakeSource>([this] { notifyWake(); }, bus)) {}
+LinuxWorkspace::LinuxWorkspace(const QDBusConnection& bus)
+    : wakeSource_(std::make_unique<LogindWakeSource>([this] { notifyWake(); }, bus)) {}
 
 LinuxWorkspace::~LinuxWorkspace() = default;
-
-std::vector<RunningApplication> LinuxWorkspace::runningApplications(const ClientLookup& client) {
-    return applications_.runningApplications(client);
-}
-
-std::optional<RunningApplication> LinuxWorkspace::runningApplication(std::int32_t pid) {
-    return applications_.runningApplication(pid);
-}
-
-bool LinuxWorkspace::activate(const RunningApplication& app, unsigned options) {
-    return applications_.activate(app, options);
-}
-
-void LinuxWorkspace::activateSelfIgnoringOtherApps() {
-    applications_.activateSelfIgnoringOtherApps();
-}
-
-void LinuxWorkspace::yieldActivation(const RunningApplication& app) {
-    applications_.yieldActivation(app);
-}
 
 bool LinuxWorkspace::openURL(const QUrl& url) {
     // A QUrl cannot carry a file name that is not UTF-8: such a file goes to the same opener as

@@ -90,7 +90,7 @@ void appendEventLine(const QString& path, const Event& e) {
     } else if (auto* asked = std::get_if<event::PermissionAsked>(&e); asked && asked->askUser) {
         line["event"] = "automationQuestion";
     } else {
-        // The polls' permission checks (one every poll) and opened URLs are not logged.
+        // Permission queries (one every poll) are not part of the focus log.
         return;
     }
     // The sink runs on the thread that caused the event.

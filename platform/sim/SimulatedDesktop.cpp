@@ -177,14 +177,6 @@ void SimulatedDesktop::record(Event e) {
     }
 }
 
-void SimulatedDesktop::simulateWake() {
-    wakeObservers_.notify();
-}
-
-std::size_t SimulatedDesktop::wakeObserverCount() const {
-    return wakeObservers_.size();
-}
-
 // Accessibility
 
 bool SimulatedDesktop::isProcessTrusted() {
@@ -542,19 +534,6 @@ void SimulatedDesktop::activateSelfIgnoringOtherApps() {
 
 void SimulatedDesktop::yieldActivation(const RunningApplication& app) {
     record(event::ActivationYielded{app.processIdentifier});
-}
-
-bool SimulatedDesktop::openURL(const QUrl& url) {
-    record(event::UrlOpened{url});
-    return true;
-}
-
-WakeObserverToken SimulatedDesktop::addWakeObserver(std::function<void()> onWake) {
-    return wakeObservers_.add(std::move(onWake));
-}
-
-void SimulatedDesktop::removeWakeObserver(WakeObserverToken token) {
-    wakeObservers_.remove(token);
 }
 
 }  // namespace nmt::sim

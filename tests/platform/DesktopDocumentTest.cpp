@@ -1,7 +1,7 @@
-#include "platform/ManualDispatcher.h"
 #include "platform/sim/DesktopDocument.h"
 #include "platform/sim/DesktopDocumentSource.h"
 #include "session/DetectSessions.h"
+#include "support/ManualDispatcher.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,7 +148,7 @@ TEST(DesktopDocument, ExamplesDetectAsDocumented) {
                                                              {std::nullopt, Source::axUnnamed}})},
         {"permission-missing.json", DetectorStatus::needsAXPermission()},
     };
-    platform::ManualDispatcher clock;
+    testing::ManualDispatcher clock;
     for (const auto& c : cases) {
         const auto result =
             readDesktopDocument(QStringLiteral(NMT_SOURCE_DIR "/examples/") + c.file);
@@ -209,7 +209,6 @@ TEST(DesktopDocumentSource, EventLines) {
     appendEventLine(log, event::WindowAttributeSet{501, 2, "AXMinimized", false});
     appendEventLine(log, event::WindowRaised{501, 2, "Office PC"});
     appendEventLine(log, event::PermissionAsked{false});  // a poll's check: not logged
-    appendEventLine(log, event::UrlOpened{QUrl("https://example.com/")});  // not logged
     appendEventLine(log, event::TargetLaunched{"com.apple.systemevents"});
     appendEventLine(log, event::PermissionAsked{true});
     appendEventLine(log, event::AccessibilityGrantRequested{});

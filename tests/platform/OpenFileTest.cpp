@@ -3,7 +3,6 @@
 
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/NativePath.h"
-#include "platform/sim/SimulatedDesktop.h"
 
 #include <QDBusConnection>
 #include <QFile>
@@ -29,9 +28,8 @@ TEST(OpenFile, NameThatIsNotUtf8ReachesTheOpenerAsItsBytes) {
     qputenv("PATH", QFile::encodeName(bin.path()) + ":" + path);
 
     const auto bus = QDBusConnection::connectToBus("unix:path=/nonexistent/bus", "nmt-test-open");
-    sim::SimulatedDesktop applications;
     {
-        LinuxWorkspace workspace(applications, bus);
+        LinuxWorkspace workspace(bus);
         const QString file = decodedPath("/home/ada/Desktop/NorvaneTraceRoute_caf\xE9.html");
         EXPECT_TRUE(workspace.openURL(QUrl::fromLocalFile(file)));
     }

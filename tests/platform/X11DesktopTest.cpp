@@ -1,10 +1,10 @@
 // The X11 adapters against a real X server (Xvfb) and window manager (openbox), with windows this
 // test makes itself on behalf of a stand-in client process.
 
-#include "platform/ManualDispatcher.h"
 #include "platform/linux/x11/X11Desktop.h"
 #include "platform/linux/x11/X11Display.h"
 #include "session/DetectSessions.h"
+#include "support/ManualDispatcher.h"
 #include "support/SpawnedProcess.h"
 
 #include <QFile>
@@ -24,6 +24,7 @@
 namespace nmt::platform::x11 {
 namespace {
 
+using nmt::testing::ManualDispatcher;
 using nmt::testing::SpawnedProcess;
 using Source = SessionInfo::Source;
 
@@ -83,8 +84,7 @@ protected:
             std::move(x11), X11Desktop::Options{{clientProgram},
                                                 [this] { return trusted; },
                                                 [] { return QStringLiteral("advice"); },
-                                                [this] { return ++grants, true; },
-                                                {}});
+                                                [this] { return ++grants, true; }});
     }
 
     void TearDown() override {
@@ -346,7 +346,7 @@ TEST_F(X11DesktopOnXvfb, RaiseShowsTheWindowsDesktop) {
     EXPECT_TRUE(eventually([&] { return currentDesktop() == 0u && activeWindow() == here; }));
 }
 
-TEST_F(X11DesktopOnXvfb, ApplicationsPermissionsAndSettings) {
+TEST_F(X11DesktopOnXvfb, ApplicationsAndPermissions) {
     EXPECT_EQ(desktop->runningApplications(Executables{{clientProgram}}),
               (std::vector<RunningApplication>{{client.pid(), clientProgram}}));
     EXPECT_TRUE(desktop->activate({client.pid()}, activateAllWindows));

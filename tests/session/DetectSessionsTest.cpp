@@ -1,8 +1,8 @@
 #include "session/DetectSessions.h"
 
-#include "platform/ManualDispatcher.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "support/Desktops.h"
+#include "support/ManualDispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +156,7 @@ std::vector<PassCase> passCases() {
 using SimulatedDesktop = sim::SimulatedDesktop;
 
 TEST(DetectSessions, OutcomesAndTraceLines) {
-    platform::ManualDispatcher clock;
+    testing::ManualDispatcher clock;
     for (const auto& c : passCases()) {
         SimulatedDesktop desktop(c.desktop);
         const DetectionPorts ports{desktop, desktop, desktop,
@@ -172,7 +172,7 @@ TEST(DetectSessions, OutcomesAndTraceLines) {
 }
 
 TEST(DetectSessions, CanonicallyEquivalentNameIsNotRepeated) {
-    platform::ManualDispatcher clock;
+    testing::ManualDispatcher clock;
     auto d = desktopWith({titled(QString::fromUtf8("Caf\u00e9"))});
     d.systemEvents = systemEventsSays(QString::fromUtf8("Cafe\u0301\ncafe\u0301\n"));
     SimulatedDesktop desktop(d);
@@ -184,7 +184,7 @@ TEST(DetectSessions, CanonicallyEquivalentNameIsNotRepeated) {
 
 // Another edition's client: the lines name it, and the script asks for its process.
 TEST(DetectSessions, TracksTheClientThePlatformNames) {
-    platform::ManualDispatcher clock;
+    testing::ManualDispatcher clock;
     platform::RemoteClient freerdp;
     freerdp.lookup = platform::BundleIdentifier{QStringLiteral("com.freerdp.client")};
     freerdp.displayName = QStringLiteral("xfreerdp");
@@ -208,7 +208,7 @@ TEST(DetectSessions, TracksTheClientThePlatformNames) {
 // A platform that names each instance's program: the pass names every client process, while
 // only the first instance's windows are scanned.
 TEST(DetectSessions, NamesEveryClientProcessThePlatformNames) {
-    struct NamedInstances : platform::WorkspacePort {
+    struct NamedInstances : platform::ApplicationsPort {
         explicit NamedInstances(SimulatedDesktop& d) : desktop(d) {}
         std::vector<platform::RunningApplication> runningApplications(
             const platform::ClientLookup& lookup) override {
@@ -226,16 +226,13 @@ TEST(DetectSessions, NamesEveryClientProcessThePlatformNames) {
             return desktop.activate(app, options);
         }
         void activateSelfIgnoringOtherApps() override {}
-        bool openURL(const QUrl&) override { return false; }
-        platform::WakeObserverToken addWakeObserver(std::function<void()>) override { return 0; }
-        void removeWakeObserver(platform::WakeObserverToken) override {}
         SimulatedDesktop& desktop;
     };
     auto d = desktopWith({titled("Office PC")});
     d.clients.push_back({777, platform::remoteClientBundleIdentifier, {titled("Lab PC")}, {}});
     SimulatedDesktop desktop(d);
     NamedInstances named(desktop);
-    platform::ManualDispatcher clock;
+    testing::ManualDispatcher clock;
     DebugCollector collector;
     detectSessions({desktop, desktop, desktop, named, clock, platform::windowsApp()}, &collector);
     EXPECT_EQ(collector.lines.at(2), "Windows App pid=501");

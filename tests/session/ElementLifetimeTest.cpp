@@ -1,8 +1,8 @@
-#include "platform/ManualDispatcher.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "session/DetectSessions.h"
 #include "session/FocusSession.h"
 #include "support/Desktops.h"
+#include "support/ManualDispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ TEST(ElementLifetime, NoneLeftAfterAPassAFocusOrAFailedQuery) {
         {"client not running", sim::Desktop{}},
     };
     for (const auto& c : cases) {
-        platform::ManualDispatcher dispatch;
+        testing::ManualDispatcher dispatch;
         sim::SimulatedDesktop desktop(c.desktop);
         DebugCollector collector;
         detectSessions({desktop, desktop, desktop, desktop, dispatch, platform::windowsApp()},
@@ -61,7 +61,7 @@ TEST(ElementLifetime, NoneLeftAfterAPassAFocusOrAFailedQuery) {
 
 // The window a focus found is kept until it has been raised, and no longer.
 TEST(ElementLifetime, FocusHoldsTheFoundWindowUntilTheRaise) {
-    platform::ManualDispatcher dispatch;
+    testing::ManualDispatcher dispatch;
     sim::SimulatedDesktop desktop(desktopWith({titled("Lab"), titled("Office PC")}));
     focusSession({desktop, desktop, dispatch, platform::windowsApp()},
                  {QStringLiteral("Office PC"), {}});

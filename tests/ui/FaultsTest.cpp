@@ -92,23 +92,24 @@ protected:
     TempHome home;
     platform::ThreadDispatcher dispatch;
     sim::SimulatedDesktop desktop;
+    RecordingWorkspace workspace;
     platform::LinuxProcesses processes;
     platform::LinuxFiles files;
     std::shared_ptr<SessionMonitor> monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()}, dispatch},
+        {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()},
+         workspace,
+         dispatch},
         DebugLog::create(dispatch, DebugLog::defaultMaxLines, home.filePath("debug.log")));
     std::shared_ptr<PermissionsService> permissions =
         PermissionsService::create({desktop, desktop, dispatch});
-    std::shared_ptr<ScriptRunner> makeRunner() {
-        return ScriptRunner::create({processes, files, dispatch}, home.filePath("scripts"));
-    }
-    std::shared_ptr<ScriptRunner> reach = makeRunner(), netMonitor = makeRunner(),
-                                  trace = makeRunner();
+    DiagnosticRunners runners{{processes, files, dispatch}, home.filePath("scripts")};
+    std::shared_ptr<ScriptRunner> reach = runners.reachRunner(),
+                                  netMonitor = runners.monitorRunner(),
+                                  trace = runners.traceRouteRunner();
     ui::UiEnvironment env{
         monitor, permissions, FocusPorts{desktop, desktop, dispatch, platform::windowsApp()},
-        files,   desktop,     dispatch.clock()};
-    std::unique_ptr<ui::MainWindow> window =
-        std::make_unique<ui::MainWindow>(reach, netMonitor, trace, env);
+        files,   workspace,   dispatch.clock()};
+    std::unique_ptr<ui::MainWindow> window = std::make_unique<ui::MainWindow>(runners, env);
 };
 
 // Cancel asks; a script that ignores the request keeps running, the window shows it so and stays
@@ -211,12 +212,12 @@ TEST(VanishedReport, OpenDoesNoHarmTrashFailsTheRowGoes) {
         fx.permissions,
         FocusPorts{fx.desktop, fx.desktop, fx.dispatch, platform::windowsApp()},
         files,
-        fx.desktop,
+        fx.workspace,
         fx.dispatch};
     const QString gone = home.write("Desktop/NorvaneTraceRoute_gone.html", "<html>");
     setModificationTime(gone, 1'767'000'000 + 60);
     setModificationTime(home.write("Desktop/NorvaneNetMonitor_kept.html", "<html>"), 1'767'000'000);
-    ui::MainWindow window(fx.runners.reach, fx.runners.monitor, fx.runners.traceRoute, env);
+    ui::MainWindow window(fx.runners, env);
     window.show();
     fx.settle();
     ui::RecentReportsSection& reports = *window.recentReports();
@@ -227,14 +228,13 @@ TEST(VanishedReport, OpenDoesNoHarmTrashFailsTheRowGoes) {
 
     ASSERT_TRUE(QFile::remove(gone));
     const auto buttons = reports.actions(0)->findChildren<QToolButton*>();
-    fx.desktop.clearEvents();
+    fx.workspace.opened.clear();
     buttons[0]->click();  // Open
     fx.settle();
-    EXPECT_EQ(fx.desktop.events(),
-              std::vector<sim::Event>{sim::event::UrlOpened{QUrl::fromLocalFile(gone)}});
+    EXPECT_EQ(fx.workspace.opened, std::vector<QUrl>{QUrl::fromLocalFile(gone)});
     EXPECT_FALSE(QFile::exists(gone));
     openLatest->click();  // finds no Trace Route report any more: asks for nothing
-    EXPECT_EQ(fx.desktop.events().size(), 1u);
+    EXPECT_EQ(fx.workspace.opened.size(), 1u);
 
     EXPECT_FALSE(trashReport(files, QUrl::fromLocalFile(gone)));
     buttons[1]->click();  // Trash
@@ -270,8 +270,8 @@ TEST(WindowDestroyed, WithWorkPending) {
     launch->output("hop 2\n");
     launch->exit(0);
     fx.advance(std::chrono::seconds(10));
-    EXPECT_EQ(fx.runners.traceRoute->state(), completedState(ScriptCatalog::traceRoute, 0));
-    EXPECT_EQ(fx.runners.traceRoute->logBuffer(), "hop 1\nhop 2\n");
+    EXPECT_EQ(fx.runners.traceRouteRunner()->state(), completedState(ScriptCatalog::traceRoute, 0));
+    EXPECT_EQ(fx.runners.traceRouteRunner()->logBuffer(), "hop 1\nhop 2\n");
 
     auto next = fx.makeWindow();
     next->show();

@@ -7,6 +7,7 @@
 #include "platform/linux/LinuxProcesses.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "support/QtPrinters.h"
+#include "support/RecordingWorkspace.h"
 #include "support/TempHome.h"
 #include "support/WaitFor.h"
 #include "ui/mainwindow/DiagnosticsSection.h"
@@ -41,19 +42,22 @@ TEST(RealRun, OutputStreamsAndTheReportIsListed) {
 
     platform::ThreadDispatcher dispatch;
     sim::SimulatedDesktop desktop;
+    RecordingWorkspace workspace;
     platform::LinuxProcesses processes;
     platform::LinuxFiles files;
     auto monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()}, dispatch},
+        {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()},
+         workspace,
+         dispatch},
         DebugLog::create(dispatch, DebugLog::defaultMaxLines, home.filePath("debug.log")));
     auto permissions = PermissionsService::create({desktop, desktop, dispatch});
-    auto runner = [&] { return ScriptRunner::create({processes, files, dispatch}, scripts); };
-    auto reach = runner(), netMonitor = runner(), trace = runner();
+    const DiagnosticRunners runners({processes, files, dispatch}, scripts);
+    auto trace = runners.traceRouteRunner();
     const ui::UiEnvironment env{
         monitor, permissions, FocusPorts{desktop, desktop, dispatch, platform::windowsApp()},
-        files,   desktop,     dispatch.clock()};
+        files,   workspace,   dispatch.clock()};
 
-    ui::MainWindow window(reach, netMonitor, trace, env);
+    ui::MainWindow window(runners, env);
     window.show();
     auto* openLatest = window.diagnostics()->row(ScriptCatalog::traceRoute)->openLatestButton();
     EXPECT_FALSE(openLatest->isEnabled());

@@ -116,7 +116,7 @@ void MenuBarItem::setStartAtLogin(bool on) {
 }
 
 void MenuBarItem::openToolkitWindow() {
-    env_.workspace.activateSelfIgnoringOtherApps();
+    env_.focus.applications.activateSelfIgnoringOtherApps();
     openMainWindow_();
 }
 

@@ -251,7 +251,7 @@ std::optional<PropertyValue> X11Desktop::copyWindowInfo(std::uint32_t options, s
     return answer;
 }
 
-// Applications and URLs
+// Applications
 
 std::vector<RunningApplication> X11Desktop::runningApplications(const ClientLookup& client) {
     const auto* executables = std::get_if<Executables>(&client);
@@ -277,16 +277,8 @@ bool X11Desktop::activate(const RunningApplication& app, unsigned) {
     return runningApplication(app.processIdentifier).has_value();
 }
 
+// A pager may activate any window (the raise that follows does), so this application has no
+// activation to hand over first.
 void X11Desktop::activateSelfIgnoringOtherApps() {}
-
-bool X11Desktop::openURL(const QUrl& url) {
-    return options_.openOtherURL && options_.openOtherURL(url);
-}
-
-WakeObserverToken X11Desktop::addWakeObserver(std::function<void()>) {
-    return 0;
-}
-
-void X11Desktop::removeWakeObserver(WakeObserverToken) {}
 
 }  // namespace nmt::platform::x11

@@ -18,8 +18,8 @@
 
 #include "platform/Accessibility.h"
 #include "platform/AppleEvents.h"
+#include "platform/Applications.h"
 #include "platform/WindowList.h"
-#include "platform/Workspace.h"
 #include "platform/linux/x11/WindowFacts.h"
 
 #include <functional>
@@ -34,7 +34,7 @@ class X11Display;
 class X11Desktop final : public AccessibilityPort,
                          public AppleEventsPort,
                          public WindowListPort,
-                         public WorkspacePort {
+                         public ApplicationsPort {
 public:
     struct Options {
         QStringList clientPrograms;  // the executables whose windows are the client's
@@ -42,8 +42,6 @@ public:
         std::function<QString()> trustAdvice;
         // What "grant Accessibility" does here (the desktop's accessibility switch turned on).
         std::function<bool()> grantAccessibility;
-        // Any other URL.
-        std::function<bool(const QUrl&)> openOtherURL;
         QString procRoot = QStringLiteral("/proc");
     };
 
@@ -79,15 +77,11 @@ public:
     std::optional<PropertyValue> copyWindowInfo(std::uint32_t options,
                                                 std::uint32_t relativeToWindow) override;
 
-    // Applications (found by their executables' names) and URLs; wakes come from elsewhere, so
-    // observers are accepted and never called.
+    // Applications, found by their executables' names.
     std::vector<RunningApplication> runningApplications(const ClientLookup& client) override;
     std::optional<RunningApplication> runningApplication(std::int32_t pid) override;
     bool activate(const RunningApplication& app, unsigned options) override;
     void activateSelfIgnoringOtherApps() override;
-    bool openURL(const QUrl& url) override;
-    WakeObserverToken addWakeObserver(std::function<void()> onWake) override;
-    void removeWakeObserver(WakeObserverToken token) override;
 
     // The names System Events would list for the client's windows, one a line.
     std::optional<QString> clientWindowNames();
