@@ -7,16 +7,18 @@
 namespace nmt {
 namespace {
 
-platform::PlatformOptions platformOptions(std::shared_ptr<std::weak_ptr<DebugLog>> target) {
-    return {[target](const QString& line) {
-        if (auto debugLog = target->lock()) {
-            debugLog->append({line});
-        }
-    }};
+platform::PlatformOptions platformOptions(std::shared_ptr<EarlyNotes> notes) {
+    return {[notes](const QString& line) { notes->note(line); }};
 }
 
 std::shared_ptr<ScriptRunner> makeRunner(platform::Platform& p) {
     return ScriptRunner::create({p.processes(), p.files(), p.dispatch()}, p.scriptDirectory());
+}
+
+// The log, once it exists, gets what was noted before, first.
+std::shared_ptr<DebugLog> attachedLog(EarlyNotes& notes, std::shared_ptr<DebugLog> log) {
+    notes.attach(log);
+    return log;
 }
 
 DetectionPorts detectionPorts(platform::Platform& p) {
@@ -27,11 +29,12 @@ DetectionPorts detectionPorts(platform::Platform& p) {
 }  // namespace
 
 NorvaneMacToolkitApp::NorvaneMacToolkitApp(QGuiApplication& app)
-    : noteTarget_(std::make_shared<std::weak_ptr<DebugLog>>()),
-      platform_(platform::makePlatform(platformOptions(noteTarget_))),
+    : notes_(std::make_shared<EarlyNotes>()),
+      platform_(platform::makePlatform(platformOptions(notes_))),
       appDelegate_(new AppDelegate(app, platform_->statusItem(), [this] { quit(); })),
-      debugLog_(DebugLog::create(platform_->dispatch(), DebugLog::defaultMaxLines,
-                                 DebugLog::defaultPath(), DebugLog::DiskMirror::on)),
+      debugLog_(attachedLog(*notes_,
+                            DebugLog::create(platform_->dispatch(), DebugLog::defaultMaxLines,
+                                             DebugLog::defaultPath(), DebugLog::DiskMirror::on))),
       sessionMonitor_(
           SessionMonitor::create({detectionPorts(*platform_), platform_->dispatch()}, debugLog_)),
       permissions_(PermissionsService::create(
@@ -42,7 +45,6 @@ NorvaneMacToolkitApp::NorvaneMacToolkitApp(QGuiApplication& app)
       orderlyQuit_(std::make_unique<OrderlyQuit>(
           std::vector{reachRunner_, monitorRunner_, traceRouteRunner_},
           platform_->dispatch().mainQueue(), [] { QCoreApplication::quit(); })) {
-    *noteTarget_ = debugLog_;
     platform_->onTerminationRequest([this] { quit(); });
     sessionMonitor_->start();
     permissions_->start();
