@@ -63,6 +63,7 @@ void NorvaneMacToolkitApp::showScenes() {
             p.files(),
             p.workspace(),
             p.dispatch().clock(),
+            p.dispatch(),
             [this] { quit(); },
             p.applicationInfo()};
         scenes_ = std::make_unique<ui::Scenes>(

@@ -14,6 +14,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
+
+class QProcess;
 
 namespace nmt::platform {
 
@@ -37,6 +40,8 @@ public:
     void activateSelfIgnoringOtherApps() override;
 
     bool openURL(const QUrl& url) override;
+    // Through xdg-open, whose exit says whether an application took the file.
+    void openFile(const QUrl& url, std::function<void(const QString& failure)> done) override;
 
     WakeObserverToken addWakeObserver(std::function<void()> onWake) override;
     void removeWakeObserver(WakeObserverToken token) override;
@@ -49,6 +54,8 @@ private:
     std::function<bool(const QUrl&)> openSettings_;
     WakeObservers observers_;
     std::unique_ptr<LogindWakeSource> wakeSource_;
+    // The openers still running; the ones left when the workspace goes are ended with it.
+    std::vector<std::unique_ptr<QProcess>> openers_;
 };
 
 }  // namespace nmt::platform

@@ -17,6 +17,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -32,6 +34,8 @@ public:
     std::set<QString> executables;
     std::vector<QString> trashed;
     bool trashWorks = true;
+    // Called at every listing, on the queue that lists.
+    std::function<void()> onListing;
 
     QString desktopPath(const QString& name) const { return home + "/Desktop/" + name; }
     void addReport(const QString& name, const QDateTime& date) { files[desktopPath(name)] = date; }
@@ -40,6 +44,9 @@ public:
     bool isExecutableFile(const QString& path) override { return executables.count(path) > 0; }
     std::optional<std::vector<platform::DirectoryEntry>> listDirectory(
         const QString& path) override {
+        if (onListing) {
+            onListing();
+        }
         std::vector<platform::DirectoryEntry> entries;
         for (const auto& [file, date] : files) {
             const qsizetype slash = file.lastIndexOf('/');
@@ -81,8 +88,10 @@ public:
     // The newest launch of a script file.
     const Launch* launchOf(ScriptCatalog script) const {
         for (auto it = launches.rbegin(); it != launches.rend(); ++it) {
-            if (!it->command.arguments.isEmpty() &&
-                it->command.arguments.front().endsWith(scriptFileName(script))) {
+            const QStringList& arguments = it->command.arguments;
+            if (std::any_of(arguments.begin(), arguments.end(), [&](const QString& argument) {
+                    return argument.endsWith(scriptFileName(script));
+                })) {
                 return &*it;
             }
         }
@@ -132,8 +141,8 @@ struct UiFixture {
               DebugLog::create(dispatch, DebugLog::defaultMaxLines, QStringLiteral("/dev/null")))),
           permissions(PermissionsService::create({desktop, desktop, dispatch})),
           runners{makeRunner(), makeRunner(), makeRunner()},
-          env{monitor, permissions, FocusPorts{desktop, desktop, dispatch},
-              files,   desktop,     dispatch.clock()} {
+          env{monitor,          permissions, FocusPorts{desktop, desktop, dispatch}, files, desktop,
+              dispatch.clock(), dispatch} {
         for (ScriptCatalog script : allScripts) {
             files.executables.insert(scriptFolder + "/" + scriptFileName(script));
         }

@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
         files,
         workspace,
         dispatch.clock(),
+        dispatch,
         [] {},
         {{QStringLiteral("CFBundleShortVersionString"), QCoreApplication::applicationVersion()}}};
     ui::MainWindow window(reach, netMonitor, trace, env);
