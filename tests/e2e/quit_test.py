@@ -124,7 +124,7 @@ def blocking_document(env):
             return False
 
     try:
-        env.start_app(extra_env={"HOME": home, "NORVANE_DESKTOP_DOCUMENT": fifo})
+        env.start_app(document=False, extra_env={"HOME": home, "NORVANE_DESKTOP_DOCUMENT": fifo})
         harness.wait_for("the document's fault in the debug log", logged, 10)
         env.app.send_signal(signal.SIGTERM)
         try:
