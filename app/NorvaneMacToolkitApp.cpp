@@ -1,5 +1,6 @@
 #include "app/NorvaneMacToolkitApp.h"
 
+#include "diagnostics/ScriptCatalog.h"
 #include "ui/Scenes.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,20 @@ std::shared_ptr<ScriptRunner> makeRunner(platform::Platform& p) {
 std::shared_ptr<DebugLog> attachedLog(EarlyNotes& notes, std::shared_ptr<DebugLog> log) {
     notes.attach(log);
     return log;
+}
+
+// Says where the diagnostics come from, and which are missing: a run of a missing one fails
+// only when it is asked for.
+QString scriptFolderLine(platform::FilesPort& files, const QString& folder) {
+    QStringList missing;
+    for (ScriptCatalog script : allScripts) {
+        if (!files.isExecutableFile(folder + QLatin1Char('/') + scriptFileName(script))) {
+            missing << scriptFileName(script);
+        }
+    }
+    return missing.isEmpty() ? QStringLiteral("Diagnostic scripts in %1").arg(folder)
+                             : QStringLiteral("Diagnostic scripts missing from %1: %2")
+                                   .arg(folder, missing.join(QStringLiteral(", ")));
 }
 
 DetectionPorts detectionPorts(platform::Platform& p) {
@@ -45,6 +60,7 @@ NorvaneMacToolkitApp::NorvaneMacToolkitApp(QGuiApplication& app)
       orderlyQuit_(std::make_unique<OrderlyQuit>(
           std::vector{reachRunner_, monitorRunner_, traceRouteRunner_},
           platform_->dispatch().mainQueue(), [] { QCoreApplication::quit(); })) {
+    debugLog_->append({scriptFolderLine(platform_->files(), platform_->scriptDirectory())});
     platform_->onTerminationRequest([this] { quit(); });
     sessionMonitor_->start();
     permissions_->start();
@@ -65,7 +81,8 @@ void NorvaneMacToolkitApp::showScenes() {
             p.dispatch().clock(),
             p.dispatch(),
             [this] { quit(); },
-            p.applicationInfo()};
+            p.applicationInfo(),
+            &p.loginItem()};
         scenes_ = std::make_unique<ui::Scenes>(
             env, ui::Runners{reachRunner_, monitorRunner_, traceRouteRunner_}, p.statusItem());
     }

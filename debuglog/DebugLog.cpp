@@ -141,9 +141,16 @@ void DebugLog::readLines(std::shared_ptr<platform::Queue> replyQueue,
     });
 }
 
+QString DebugLog::directoryUnder(const QString& home, const QString& cacheHome) {
+    // A relative XDG_CACHE_HOME is to be ignored, as the XDG base directories say.
+    const QString cache =
+        QDir::isAbsolutePath(cacheHome) ? cacheHome : home + QStringLiteral("/.cache");
+    return QDir::cleanPath(cache + QStringLiteral("/norvane_session_tracker"));
+}
+
 const QString& DebugLog::defaultDirectory() {
     static const QString directory =
-        QDir::homePath() + QStringLiteral("/.cache/norvane_session_tracker");
+        directoryUnder(QDir::homePath(), qEnvironmentVariable("XDG_CACHE_HOME"));
     return directory;
 }
 

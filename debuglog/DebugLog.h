@@ -43,8 +43,11 @@ public:
     const QString& diskPath() const;
     QString queueLabel() const { return queue_->label(); }
 
-    // ~/.cache/norvane_session_tracker and the file debug.log in it.
+    // ~/.cache/norvane_session_tracker ($XDG_CACHE_HOME/norvane_session_tracker where that is
+    // set) and the file debug.log in it.
     static const QString& defaultDirectory();
+    // The same for a given home folder and XDG_CACHE_HOME (empty for unset).
+    static QString directoryUnder(const QString& home, const QString& cacheHome);
     static const QString& defaultPath();
 
     static constexpr int defaultMaxLines = 2000;

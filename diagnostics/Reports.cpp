@@ -86,7 +86,7 @@ std::vector<ReportEntry> newestEntries(platform::FilesPort& files,
 }  // namespace
 
 QString reportsDirectory(platform::FilesPort& files) {
-    return QDir(files.homeDirectory()).filePath(QStringLiteral("Desktop"));
+    return files.desktopDirectory();
 }
 
 std::optional<QUrl> latestReport(platform::FilesPort& files, ScriptCatalog script,

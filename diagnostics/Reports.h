@@ -19,7 +19,7 @@ namespace nmt {
 
 inline constexpr int recentReportsLimit = 20;
 
-// The home folder's "Desktop".
+// The user's Desktop folder (on Linux the one the desktop names, ~/Desktop where none).
 QString reportsDirectory(platform::FilesPort& files);
 
 // The newest report of one diagnostic; on equal dates the one listed first.

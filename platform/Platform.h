@@ -7,6 +7,7 @@
 #include "platform/Accessibility.h"
 #include "platform/AppleEvents.h"
 #include "platform/Dispatch.h"
+#include "platform/LoginItem.h"
 #include "platform/Processes.h"
 #include "platform/RemoteClient.h"
 #include "platform/StatusItem.h"
@@ -36,6 +37,8 @@ public:
     virtual RemoteClient remoteClient() { return {}; }
     // The one status item of the application.
     virtual StatusItemPort& statusItem() = 0;
+    // Whether the application starts with the user's session.
+    virtual LoginItemPort& loginItem() = 0;
 
     // The "scripts" folder of the application's resources.
     virtual QString scriptDirectory() = 0;

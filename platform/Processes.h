@@ -75,6 +75,9 @@ class FilesPort {
 public:
     virtual ~FilesPort() = default;
     virtual QString homeDirectory() = 0;
+    // The user's Desktop folder, where the reports are; the home folder's "Desktop" unless the
+    // desktop names another.
+    virtual QString desktopDirectory() { return homeDirectory() + QStringLiteral("/Desktop"); }
     // An existing regular file the user may execute.
     virtual bool isExecutableFile(const QString& path) = 0;
     // Shallow, hidden entries skipped, in the platform's order; absent when the folder cannot be

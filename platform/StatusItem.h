@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -27,7 +28,8 @@ struct Text {
 struct Action {
     QString text;
     std::function<void()> triggered;
-    QKeySequence shortcut;  // empty for none
+    QKeySequence shortcut;        // empty for none
+    std::optional<bool> checked;  // a check mark shown or not; none for a plain item
 };
 struct Separator {};
 using Entry = std::variant<Text, Action, Separator>;

@@ -5,6 +5,7 @@
 
 #include "permissions/PermissionsService.h"
 #include "platform/Dispatch.h"
+#include "platform/LoginItem.h"
 #include "platform/Processes.h"
 #include "platform/Workspace.h"
 #include "session/FocusSession.h"
@@ -32,6 +33,8 @@ struct UiEnvironment {
     std::function<void()> quit = [] {};
     // The application's information dictionary, for the version line.
     QVariantMap applicationInfo = {};
+    // "Start at Login" in the menu; none where the application offers no such switch.
+    platform::LoginItemPort* loginItem = nullptr;
 };
 
 }  // namespace nmt::ui

@@ -1,7 +1,8 @@
 # NorvaneMacToolkit.app from the application target: Info.plist, the scripts in
 # Contents/Resources/scripts, an .icns drawn from our own SVG at build time, Qt deployed into the
-# bundle, and a signature with the hardened runtime and the Apple Events entitlement. Ad-hoc by
-# default; -DNMT_CODESIGN_IDENTITY="Developer ID Application: ..." signs for real.
+# bundle, and a signature with the Apple Events entitlement. Ad hoc by default, for a build that
+# runs where it was made; -DNMT_CODESIGN_IDENTITY="Developer ID Application: ..." signs a release,
+# with the hardened runtime and a secure timestamp, as notarization asks.
 # `cpack -G DragNDrop` in the build folder makes the .dmg.
 
 set(NMT_BUNDLE_IDENTIFIER "com.norvane.mactoolkit" CACHE STRING "The application's bundle identifier")
@@ -39,11 +40,19 @@ find_program(NMT_MACDEPLOYQT macdeployqt HINTS ${QT6_INSTALL_PREFIX}/bin REQUIRE
 find_program(NMT_CODESIGN codesign REQUIRED)
 
 set(nmt_bundle_dir $<TARGET_BUNDLE_DIR:${nmt_app}>)
-set(nmt_sign ${NMT_CODESIGN} --force --options runtime --entitlements ${nmt_entitlements}
-    --sign ${NMT_CODESIGN_IDENTITY})
-if(NOT NMT_CODESIGN_IDENTITY STREQUAL "-")
-    list(APPEND nmt_sign --timestamp)
+# The hardened runtime's library validation loads only frameworks signed by Apple or with the
+# executable's own Team ID. Ad-hoc code has no Team ID, so under it dyld refuses the bundled Qt
+# before main ("different Team IDs"): an ad-hoc build goes without the hardened runtime rather
+# than with library validation disabled, and a release keeps both.
+if(NMT_CODESIGN_IDENTITY STREQUAL "-")
+    set(nmt_runtime)
+    set(nmt_deploy_runtime)
+else()
+    set(nmt_runtime --options runtime --timestamp)
+    set(nmt_deploy_runtime -hardened-runtime -timestamp)
 endif()
+set(nmt_sign ${NMT_CODESIGN} --force ${nmt_runtime} --entitlements ${nmt_entitlements}
+    --sign ${NMT_CODESIGN_IDENTITY})
 
 # After every link of the application: the icon, the scripts (executable as they are in the
 # sources), Qt's frameworks and plugins, then the signature, which must come last because it
@@ -57,7 +66,9 @@ add_custom_command(OUTPUT ${nmt_bundle_stamp}
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/resources/scripts
         ${nmt_bundle_dir}/Contents/Resources/scripts
     COMMAND ${NMT_MACDEPLOYQT} ${nmt_bundle_dir} -always-overwrite
-        -codesign=${NMT_CODESIGN_IDENTITY} -hardened-runtime
+        -codesign=${NMT_CODESIGN_IDENTITY} ${nmt_deploy_runtime}
+    # A strict verification refuses extended attributes (Finder information, resource forks).
+    COMMAND xattr -cr ${nmt_bundle_dir}
     COMMAND ${nmt_sign} ${nmt_bundle_dir}
     COMMAND ${CMAKE_COMMAND} -E touch ${nmt_bundle_stamp}
     DEPENDS ${nmt_app} ${nmt_icns} ${nmt_scripts} ${nmt_entitlements}
@@ -78,6 +89,8 @@ install(CODE "
     endif()"
     COMPONENT macos_bundle)
 
+# The image's own layout: the bundle at its root (the default prefix of this generator is empty),
+# and only the bundle's install component.
 set(CPACK_PACKAGE_NAME "NorvaneMacToolkit")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_FILE_NAME "NorvaneMacToolkit-${PROJECT_VERSION}")

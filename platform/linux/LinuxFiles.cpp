@@ -58,6 +58,12 @@ QString LinuxFiles::homeDirectory() {
     return QDir::homePath();
 }
 
+QString LinuxFiles::desktopDirectory() {
+    // A value that is not a whole path (an empty or commented one) names no folder.
+    const QString named = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return QDir::isAbsolutePath(named) ? named : homeDirectory() + QStringLiteral("/Desktop");
+}
+
 bool LinuxFiles::isExecutableFile(const QString& path) {
     const QByteArray name = encodedPath(path);
     struct stat info {};

@@ -1,7 +1,7 @@
 #pragma once
 
-// Files on Linux: the home folder from HOME, listings without a hidden attribute (a leading dot
-// hides), and the freedesktop Trash.
+// Files on Linux: the home folder from HOME, the Desktop folder the desktop names, listings without
+// a hidden attribute (a leading dot hides), and the freedesktop Trash.
 
 #include "platform/Processes.h"
 
@@ -10,6 +10,8 @@ namespace nmt::platform {
 class LinuxFiles final : public FilesPort {
 public:
     QString homeDirectory() override;
+    // XDG_DESKTOP_DIR from user-dirs.dirs, as Qt reads it.
+    QString desktopDirectory() override;
     bool isExecutableFile(const QString& path) override;
     std::optional<std::vector<DirectoryEntry>> listDirectory(const QString& path) override;
     std::optional<QDateTime> modificationDate(const QString& path) override;

@@ -1,7 +1,7 @@
-// The Linux composition: real processes, files, Trash, URLs, wake and tray. The services only
-// macOS has come from the simulated desktop when NORVANE_DESKTOP_DOCUMENT names a document; else,
-// on an X11 display, from the window manager and /proc, tracking xfreerdp; else from a simulated
-// desktop with both permissions granted and no client running.
+// The Linux composition: real processes, files, Trash, URLs, wake, tray and autostart. The services
+// only macOS has come from the simulated desktop when NORVANE_DESKTOP_DOCUMENT names a document;
+// else, on an X11 display, from the window manager and /proc, tracking xfreerdp; else from a
+// simulated desktop with both permissions granted and no client running.
 
 #include "platform/Platform.h"
 #include "platform/ThreadDispatcher.h"
@@ -12,6 +12,7 @@
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/TerminationSignals.h"
 #include "platform/linux/TrayStatusItem.h"
+#include "platform/linux/XdgAutostart.h"
 #include "platform/linux/x11/X11Desktop.h"
 #include "platform/linux/x11/X11Display.h"
 #include "platform/sim/DesktopDocumentSource.h"
@@ -93,8 +94,9 @@ class LinuxPlatform final : public Platform {
 public:
     explicit LinuxPlatform(PlatformOptions options)
         : dispatch_(setUpQueueThread),
-          desktop_(makeDesktop(std::move(options.note))),
-          workspace_(desktop_.applications(), QDBusConnection::systemBus(), settingsOpener()) {}
+          desktop_(makeDesktop(options.note)),
+          workspace_(desktop_.applications(), QDBusConnection::systemBus(), settingsOpener()),
+          loginItem_(QCoreApplication::applicationFilePath(), std::move(options.note)) {}
 
     Dispatcher& dispatch() override { return dispatch_; }
     AccessibilityPort& accessibility() override { return desktop_.accessibility(); }
@@ -105,6 +107,7 @@ public:
     ProcessesPort& processes() override { return processes_; }
     FilesPort& files() override { return files_; }
     StatusItemPort& statusItem() override { return statusItem_; }
+    LoginItemPort& loginItem() override { return loginItem_; }
 
     // Next to the built or installed binary: ../share/norvane-mac-toolkit.
     QString scriptDirectory() override {
@@ -135,6 +138,7 @@ private:
     LinuxProcesses processes_;
     LinuxFiles files_;
     TrayStatusItem statusItem_;
+    XdgAutostart loginItem_;
     TerminationSignals signals_;
 };
 

@@ -52,6 +52,10 @@ void TrayStatusItem::setMenu(std::vector<status_menu::Entry> entries) {
                 [this](status_menu::Action& e) {
                     QAction* a = menu_.addAction(verbatim(e.text), this, std::move(e.triggered));
                     a->setShortcut(e.shortcut);
+                    if (e.checked) {
+                        a->setCheckable(true);
+                        a->setChecked(*e.checked);
+                    }
                     return a;
                 },
                 [this](status_menu::Separator&) { return menu_.addSeparator(); },

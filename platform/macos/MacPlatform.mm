@@ -6,6 +6,7 @@
 #include "platform/macos/MacBundle.h"
 #include "platform/macos/MacDispatcher.h"
 #include "platform/macos/MacFiles.h"
+#include "platform/macos/MacLoginItem.h"
 #include "platform/macos/MacProcesses.h"
 #include "platform/macos/MacStatusItem.h"
 #include "platform/macos/MacTerminationSignals.h"
@@ -27,6 +28,7 @@ public:
     ProcessesPort& processes() override { return processes_; }
     FilesPort& files() override { return files_; }
     StatusItemPort& statusItem() override { return statusItem_; }
+    LoginItemPort& loginItem() override { return loginItem_; }
 
     QString scriptDirectory() override { return macos::bundleScriptDirectory(); }
 
@@ -58,6 +60,7 @@ private:
     macos::MacProcesses processes_;
     macos::MacFiles files_;
     macos::MacStatusItem statusItem_;
+    macos::MacLoginItem loginItem_;
     macos::MacTerminationSignals signals_;
 };
 

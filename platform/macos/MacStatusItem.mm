@@ -4,6 +4,7 @@
 #include "platform/macos/NSStrings.h"
 
 #import <AppKit/AppKit.h>
+#import <AppKit/NSMenuItem.h>
 
 #include <functional>
 #include <utility>
@@ -115,6 +116,9 @@ void MacStatusItem::setMenu(std::vector<status_menu::Entry> entries) {
             item.keyEquivalentModifierMask = static_cast<NSEventModifierFlags>(key.modifiers);
             item.target = target;
             item.enabled = YES;
+            if (action->checked) {
+                item.state = *action->checked ? NSControlStateValueOn : NSControlStateValueOff;
+            }
             actions.push_back(target);
             [menu addItem:item];
         } else {

@@ -11,32 +11,21 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <sys/stat.h>
-
 namespace nmt::sim {
 
 DesktopDocumentSource::DesktopDocumentSource(QString path,
                                              std::function<void(const QString&)> onProblem)
     : path_(std::move(path)), onProblem_(std::move(onProblem)) {}
 
-DesktopDocumentSource::Stamp DesktopDocumentSource::stampOf(const QString& path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
-        return {};
-    }
-    return {true, qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-            quint64(st.st_ino)};
-}
-
 Desktop DesktopDocumentSource::current() {
     return *snapshot();
 }
 
 SimulatedDesktop::Snapshot DesktopDocumentSource::snapshot() {
-    const Stamp stamp = stampOf(path_);
+    const auto stamp = platform::fileStamp(path_);
     {
         std::lock_guard lock(mutex_);
-        if (stamp_ && *stamp_ == stamp) {
+        if (read_ && stamp == stamp_) {
             return desktop_;
         }
     }
@@ -54,6 +43,7 @@ SimulatedDesktop::Snapshot DesktopDocumentSource::snapshot() {
     std::optional<QString> report;
     {
         std::lock_guard lock(mutex_);
+        read_ = true;
         stamp_ = stamp;
         desktop_ = fresh;
         if (problem != problem_) {

@@ -5,6 +5,7 @@
 // runs. A missing, unreadable or malformed document answers as the empty desktop (both
 // permissions granted, client not running), and the reason is reported once.
 
+#include "platform/FileStamp.h"
 #include "platform/sim/Desktop.h"
 #include "platform/sim/SimulatedDesktop.h"
 
@@ -32,19 +33,12 @@ public:
     static QString eventLogPath(const QString& documentPath);
 
 private:
-    struct Stamp {
-        bool exists = false;
-        qint64 size = -1;
-        qint64 mtimeNs = 0;
-        quint64 inode = 0;
-        bool operator==(const Stamp&) const = default;
-    };
-    static Stamp stampOf(const QString& path);
-
     const QString path_;
     const std::function<void(const QString&)> onProblem_;
     std::mutex mutex_;
-    std::optional<Stamp> stamp_;
+    // What the document was when last read (absent: nothing there, which is a state of its own).
+    bool read_ = false;
+    std::optional<platform::FileStamp> stamp_;
     SimulatedDesktop::Snapshot desktop_ = std::make_shared<const Desktop>();
     std::optional<QString> problem_;
 };

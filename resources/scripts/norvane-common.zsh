@@ -1083,10 +1083,37 @@ nv_report_tail() {
     print -r -- '</footer></body></html>'
 }
 
+# The Desktop folder, where the reports go. On Linux the desktop names it in user-dirs.dirs
+# (XDG_DESKTOP_DIR="$HOME/Bureau"), read the way the application reads it (Qt's
+# QStandardPaths): the last such line, its quotes taken off, a leading $HOME replaced, one
+# trailing slash dropped. The value is text, never run; what is not then a whole path names no
+# folder. ~/Desktop where none is named, and always on macOS. REPLY = the folder.
+nv_desktop_dir() {
+    REPLY=$HOME/Desktop
+    [[ $NV_OS == macos ]] && return 0
+    local file=${XDG_CONFIG_HOME:-$HOME/.config}/user-dirs.dirs text= line value found=
+    # A regular file only (a pipe would never end), and only its beginning.
+    [[ -f $file && -r $file ]] || return 0
+    { sysread -s 65536 text } < $file 2>/dev/null
+    for line in "${(@f)text}"; do
+        line=${line%$'\r'}
+        [[ $line == XDG_DESKTOP_DIR=* ]] || continue
+        value=${line#XDG_DESKTOP_DIR=}
+        (( ${#value} > 2 )) && [[ $value == \"*\" ]] && value=${value[2,-2]}
+        [[ $value == '$HOME'* ]] && value=$HOME${value#'$HOME'}
+        (( ${#value} > 1 )) && [[ $value == */ ]] && value=${value%/}
+        found=$value
+    done
+    [[ $found == /* ]] && REPLY=$found
+    return 0
+}
+
 # Writes the report to the Desktop under a hidden name, then gives it its final name.
 # REPLY = the final path.
 nv_write_report() {
-    local desk=$HOME/Desktop stamp tmp final
+    local desk stamp tmp final
+    nv_desktop_dir
+    desk=$REPLY
     zf_mkdir -p $desk 2>/dev/null
     [[ -d $desk && -w $desk ]] || { nv_complain "Cannot write to $desk."; return 1 }
     strftime -s stamp '%Y-%m-%d_%H-%M-%S' $EPOCHSECONDS

@@ -82,10 +82,21 @@ TEST(DebugLog, AppendsRunOnTheLogQueueWithoutHoldingTheLog) {
     dispatch.runUntilIdle();  // whatever the queue still does, it finds no log to touch
 }
 
-TEST(DebugLog, DefaultLocationUnderHome) {
-    EXPECT_EQ(DebugLog::defaultDirectory(), QDir::homePath() + "/.cache/norvane_session_tracker");
-    EXPECT_EQ(DebugLog::defaultPath(),
-              QDir::homePath() + "/.cache/norvane_session_tracker/debug.log");
+TEST(DebugLog, DefaultLocationUnderTheCacheFolder) {
+    struct Case {
+        const char* cacheHome;
+        const char* directory;
+    };
+    const Case cases[] = {
+        {"", "/home/ada/.cache/norvane_session_tracker"},
+        {"/var/cache/ada", "/var/cache/ada/norvane_session_tracker"},
+        {"/var/cache/ada/", "/var/cache/ada/norvane_session_tracker"},
+        {"cache", "/home/ada/.cache/norvane_session_tracker"},  // relative: not a cache folder
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DebugLog::directoryUnder("/home/ada", c.cacheHome), c.directory) << c.cacheHome;
+    }
+    EXPECT_EQ(DebugLog::defaultPath(), DebugLog::defaultDirectory() + "/debug.log");
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ class Scenario:
         wait("the idle menu", lambda: ("Windows App not running" in [e[1] for e in tray.menu()]
                                        or "No active sessions" in [e[1] for e in tray.menu()]), MARGIN)
         labels = [e[1] for e in tray.menu()]
-        assert labels[-3:] == ["-", "Open Toolkit Window", "Quit"], labels
+        assert labels[-4:] == ["-", "Open Toolkit Window", "Start at Login", "Quit"], labels
         idle_icon = tray.icon_pixels()
         assert idle_icon is not None
         assert not ui.enabled(self.button("Focus Active Session"))
@@ -155,7 +155,7 @@ class Scenario:
         wait("the label of two sessions", lambda: tray.tooltip() == "2\u25cf Office PC", POLL_PERIOD + MARGIN)
         labels = [e[1] for e in tray.menu()]
         assert labels == ["Active Sessions (2)", "Office PC", "Lab Workstation", "-",
-                          "Open Toolkit Window", "Quit"], labels
+                          "Open Toolkit Window", "Start at Login", "Quit"], labels
         wait("Focus Active Session enabled", lambda: ui.enabled(self.button("Focus Active Session")), 2)
 
         self.step("Focus Active Session raises the first session's window")
@@ -254,6 +254,18 @@ class Scenario:
         assert tray.click("Open Toolkit Window")
         wait("the window again", self.main_window, 10)
         wait("its report table", lambda: any(t == "Network Monitor" for _, t in self.report_rows()), 10)
+
+        self.step("Start at Login writes the autostart entry, and takes it away again")
+        entry = os.path.join(env.home, ".config", "autostart", "norvane-mac-toolkit.desktop")
+        assert tray.toggle_state("Start at Login") == 0
+        assert tray.click("Start at Login")
+        wait("the check mark", lambda: tray.toggle_state("Start at Login") == 1, 5)
+        assert os.path.isfile(entry), entry
+        with open(entry, encoding="utf-8") as f:
+            assert "\nExec=" + os.path.realpath(env.binary) + "\n" in f.read()
+        assert tray.click("Start at Login")
+        wait("the check mark gone", lambda: tray.toggle_state("Start at Login") == 0, 5)
+        assert not os.path.exists(entry)
 
         self.step("a malformed document leaves the application running and answering")
         env.write_document('{"clients": [{"pid": 501, "windows": [')

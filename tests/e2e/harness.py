@@ -135,7 +135,8 @@ class Environment:
             try:
                 display.Display(name).close()
                 return
-            except (error.DisplayError, ConnectionError, OSError):
+            # A server still setting up may also close the first connection it accepts.
+            except (error.DisplayError, error.ConnectionClosedError, ConnectionError, OSError):
                 if self.server.poll() is not None or time.monotonic() > deadline:
                     raise AssertionError(f"no X server answers on {name}")
                 time.sleep(0.1)

@@ -157,6 +157,26 @@ class Tray:
         walk(layout)
         return entries
 
+    def toggle_state(self, label):
+        """The check mark of the entry with that label: 1 shown, 0 not, None for a plain entry."""
+        service, props = self._item()
+        if props is None:
+            return None
+        menu = self.bus.get_object(service, props["Menu"])
+        _, layout = menu.GetLayout(0, -1, [], dbus_interface=MENU)
+
+        def find(node):
+            for child in node[2]:
+                attrs = child[1]
+                if str(attrs.get("label", "")) == label:
+                    return int(attrs["toggle-state"]) if "toggle-type" in attrs else None
+                found = find(child)
+                if found is not None:
+                    return found
+            return None
+
+        return find(layout)
+
     def click(self, label):
         service, props = self._item()
         menu = self.bus.get_object(service, props["Menu"])

@@ -1,11 +1,15 @@
 // The desktop's accessibility switch over a message bus of our own, with a stand-in for the
-// accessibility bus launcher (tests/platform/fake_a11y_launcher.py, python3-dbus).
+// accessibility bus launcher (tests/platform/fake_a11y_launcher.py, python3-dbus), and with the
+// real launcher and settings store, to show that "Grant" lasts.
 
 #include "platform/linux/AccessibilityBus.h"
 #include "support/SpawnedProcess.h"
+#include "support/TempHome.h"
+#include "support/WaitFor.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -14,6 +18,8 @@
 
 namespace nmt::platform {
 namespace {
+
+using nmt::testing::TempHome;
 
 // A bus that starts no services of its own (a session bus would start the real launcher).
 QByteArray privateBusConfig(const QString& socket) {
@@ -99,6 +105,107 @@ TEST_F(AccessibilityBusTest, EnabledWhenTheLauncherAnswersAndSaysSo) {
     serve("unix:path=/x", false, true);
     EXPECT_FALSE(a11y.enable());
     EXPECT_FALSE(a11y.isEnabled());
+}
+
+// A login session of its own: a session bus that starts the machine's services on demand (the
+// accessibility bus launcher of at-spi2-core, dconf's settings store) in a temporary home.
+class Session {
+public:
+    explicit Session(const TempHome& home) : home_(home) {
+        QFile config(home.filePath("session.conf"));
+        config.open(QIODevice::WriteOnly);
+        config.write("<busconfig><type>session</type><listen>unix:path=" +
+                     QFile::encodeName(home.filePath("bus")) +
+                     "</listen><servicedir>/usr/share/dbus-1/services</servicedir>"
+                     "<policy context=\"default\"><allow send_destination=\"*\"/>"
+                     "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>");
+        config.close();
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0) {
+            return;
+        }
+        // The services run in the bus's process group, and stop with it.
+        const bool started =
+            bus_.start({"dbus-daemon", "--config-file=" + QFile::encodeName(config.fileName()),
+                        "--nofork", "--nopidfile", "--print-address=" + QByteArray::number(out[1])},
+                       out[1], environment(), -1, true);
+        close(out[1]);
+        address_ = started ? nmt::testing::readLine(out[0]) : QByteArray();
+        close(out[0]);
+        connection_ = QDBusConnection::connectToBus(QString::fromLatin1(address_), name());
+    }
+    ~Session() { QDBusConnection::disconnectFromBus(name()); }
+
+    const QDBusConnection& connection() const { return connection_; }
+
+    // What the README says turns the switch off again; its exit status.
+    int resetTheSetting() const {
+        nmt::testing::SpawnedProcess gsettings;
+        QList<QByteArray> env = environment();
+        env.prepend("DBUS_SESSION_BUS_ADDRESS=" + address_);
+        if (!gsettings.start(
+                {"gsettings", "reset", "org.gnome.desktop.interface", "toolkit-accessibility"}, -1,
+                env)) {
+            return -1;
+        }
+        return gsettings.wait();
+    }
+
+private:
+    QString name() const { return QStringLiteral("session-") + QString::number(bus_.pid()); }
+    // No display: the launcher would announce its bus on the root window of one.
+    QList<QByteArray> environment() const {
+        return {"HOME=" + QFile::encodeName(home_.path()),
+                "XDG_CONFIG_HOME=" + QFile::encodeName(home_.filePath(".config")),
+                "XDG_RUNTIME_DIR=" + QFile::encodeName(home_.filePath("run")),
+                "DISPLAY=",
+                "WAYLAND_DISPLAY=",
+                "GSETTINGS_BACKEND=dconf"};
+    }
+
+    const TempHome& home_;
+    nmt::testing::SpawnedProcess bus_;
+    QByteArray address_;
+    QDBusConnection connection_{QString()};
+};
+
+TEST(AccessibilityGrant, LastsBeyondTheSessionUntilTheSettingIsReset) {
+    for (const char* needed : {"/usr/libexec/at-spi-bus-launcher", "/usr/libexec/dconf-service",
+                               "/usr/share/dbus-1/services/org.a11y.Bus.service",
+                               "/usr/share/dbus-1/services/ca.desrt.dconf.service"}) {
+        if (!QFile::exists(needed)) {
+            GTEST_SKIP() << needed << " is missing (at-spi2-core, dconf-gsettings-backend)";
+        }
+    }
+    if (QStandardPaths::findExecutable("gsettings").isEmpty() ||
+        QStandardPaths::findExecutable("dbus-daemon").isEmpty()) {
+        GTEST_SKIP() << "gsettings or dbus-daemon is not installed";
+    }
+    const TempHome home;
+    QDir().mkpath(home.filePath("run"));
+    QFile::setPermissions(home.filePath("run"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    {
+        const Session first(home);
+        ASSERT_TRUE(first.connection().isConnected());
+        const AccessibilityBus a11y(first.connection());
+        EXPECT_FALSE(a11y.isEnabled());
+        ASSERT_TRUE(a11y.enable());  // what Grant does
+        EXPECT_TRUE(a11y.isEnabled());
+    }
+    EXPECT_TRUE(QFile::exists(home.filePath(".config/dconf/user")));
+    {
+        const Session next(home);
+        ASSERT_TRUE(next.connection().isConnected());
+        const AccessibilityBus a11y(next.connection());
+        EXPECT_TRUE(a11y.isEnabled());
+        ASSERT_EQ(next.resetTheSetting(), 0);
+        // The launcher follows the setting as it changes.
+        EXPECT_TRUE(nmt::testing::waitFor([&] { return !a11y.isEnabled(); }));
+    }
+    const Session last(home);
+    ASSERT_TRUE(last.connection().isConnected());
+    EXPECT_FALSE(AccessibilityBus(last.connection()).isEnabled());
 }
 
 }  // namespace

@@ -764,6 +764,19 @@ class ConnectorReachability(ScriptTestCase):
         self.assertIn("Proxy: http_proxy set but could not be read", res.out)
         self.assertNotIn("none configured", res.out + res.html)
 
+    def test_report_goes_to_the_desktop_folder_the_desktop_names(self):
+        # On Linux user-dirs.dirs names it (here in XDG_CONFIG_HOME); macOS has only ~/Desktop.
+        for branch, folder in (("linux", "Bureau"), ("macos", "Desktop")):
+            with self.subTest(branch=branch):
+                sb = self.sandbox(branch, {"hosts": {}, "processes": []})
+                config = os.path.join(sb.dir, "config")
+                os.makedirs(config)
+                with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
+                    f.write('XDG_DESKTOP_DIR="$HOME/Bureau"\n')
+                res = sb.run(REACH, extra={"XDG_CONFIG_HOME": config})
+                self.assertEqual(os.path.dirname(res.report or ""), os.path.join(sb.home, folder), res)
+                self.assertTrue(os.path.isfile(res.report), res)
+
     def test_report_that_cannot_be_written_fails_the_run(self):
         sb = self.sandbox("linux", {"hosts": {}})
         open(os.path.join(sb.home, "Desktop"), "w").close()   # a file where the folder should be

@@ -26,9 +26,11 @@ public:
 
     // `keepFd` stays open in the child under the same number; `extraEnvironment` ("NAME=value")
     // comes on top of this process's environment. Standard output goes to `outputFd`, or with
-    // standard error to /dev/null.
+    // standard error to /dev/null. With `ownGroup` the child leads a process group of its own,
+    // and stopping it stops everything it started there (a bus's activated services).
     bool start(const QList<QByteArray>& argv, int keepFd = -1,
-               const QList<QByteArray>& extraEnvironment = {}, int outputFd = -1) {
+               const QList<QByteArray>& extraEnvironment = {}, int outputFd = -1,
+               bool ownGroup = false) {
         std::vector<char*> env;
         for (const auto& entry : extraEnvironment) {
             env.push_back(const_cast<char*>(entry.constData()));
@@ -54,9 +56,17 @@ public:
             // dup2 onto itself clears close-on-exec.
             posix_spawn_file_actions_adddup2(&actions, keepFd, keepFd);
         }
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        if (ownGroup) {
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+            posix_spawnattr_setpgroup(&attributes, 0);
+        }
         const int spawned =
-            posix_spawnp(&pid_, args.front(), &actions, nullptr, args.data(), env.data());
+            posix_spawnp(&pid_, args.front(), &actions, &attributes, args.data(), env.data());
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
+        group_ = ownGroup;
         if (spawned != 0) {
             pid_ = -1;
         }
@@ -65,16 +75,25 @@ public:
 
     void stop() {
         if (pid_ > 0) {
-            kill(pid_, SIGTERM);
+            kill(group_ ? -pid_ : pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
             pid_ = -1;
         }
+    }
+
+    // Waits for the child to end by itself; its exit status, or -1 when it did not exit.
+    int wait() {
+        int status = 0;
+        const bool exited = pid_ > 0 && waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status);
+        pid_ = -1;
+        return exited ? WEXITSTATUS(status) : -1;
     }
 
     pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
+    bool group_ = false;
 };
 
 // Reads one line from `fd`, waiting at most `milliseconds` for each byte.

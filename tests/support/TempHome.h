@@ -1,7 +1,7 @@
 #pragma once
 
-// A temporary home folder: HOME points at it for the test's lifetime, XDG_DATA_HOME is unset so
-// that the data folder is the one under it.
+// A temporary home folder: HOME points at it for the test's lifetime, and the XDG_*_HOME
+// variables are unset so that the data, configuration and cache folders are the ones under it.
 
 #include <QByteArray>
 #include <QDir>
@@ -20,13 +20,17 @@ namespace nmt::testing {
 
 class TempHome {
 public:
-    TempHome() : oldHome_(saved("HOME")), oldDataHome_(saved("XDG_DATA_HOME")) {
+    TempHome() {
+        for (const char* name : variables) {
+            old_.push_back(saved(name));
+            qunsetenv(name);
+        }
         qputenv("HOME", QFile::encodeName(path()));
-        qunsetenv("XDG_DATA_HOME");
     }
     ~TempHome() {
-        restore("HOME", oldHome_);
-        restore("XDG_DATA_HOME", oldDataHome_);
+        for (std::size_t i = 0; i < std::size(variables); ++i) {
+            restore(variables[i], old_[i]);
+        }
     }
     TempHome(const TempHome&) = delete;
     TempHome& operator=(const TempHome&) = delete;
@@ -71,9 +75,10 @@ private:
         }
     }
 
+    static constexpr const char* variables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME",
+                                                "XDG_CACHE_HOME"};
     QTemporaryDir dir_;
-    std::optional<QByteArray> oldHome_;
-    std::optional<QByteArray> oldDataHome_;
+    std::vector<std::optional<QByteArray>> old_;
 };
 
 // Sets a file's modification time to whole seconds since the epoch.

@@ -48,6 +48,15 @@ TEST(MenuBarContent, EntriesForEachStatus) {
     }
 }
 
+TEST(MenuBarContent, StartAtLoginBeforeQuitWhereOffered) {
+    const DetectorStatus status = DetectorStatus::noActiveSession();
+    for (const bool on : {false, true}) {
+        EXPECT_EQ(menuEntries(status, "xfreerdp", on),
+                  (std::vector<Entry>{menu::Text{"No active sessions"}, menu::Separator{},
+                                      menu::OpenWindow{}, menu::StartAtLogin{on}, menu::Quit{}}));
+    }
+}
+
 TEST(MenuBarContent, NotRunningNamesTheTrackedClient) {
     EXPECT_EQ(menuEntries(DetectorStatus::appNotRunning()).front(),
               menu::Entry(menu::Text{"Windows App not running"}));

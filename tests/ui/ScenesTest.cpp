@@ -1,4 +1,5 @@
 #include "UiFixture.h"
+#include "platform/sim/SimulatedLoginItem.h"
 #include "tests/support/Desktops.h"
 #include "ui/mainwindow/OutputPanel.h"
 #include "ui/menubar/MenuBarItem.h"
@@ -148,6 +149,48 @@ TEST_F(ScenesTest, QuitShortcutInTheMainWindowQuits) {
     EXPECT_EQ(quits, 1);
     fx.statusItem.choose(QStringLiteral("Quit"));
     EXPECT_EQ(quits, 2);
+}
+
+// "Start at Login": shown with the system's state, before "Quit", and changed from the menu.
+TEST_F(ScenesTest, StartAtLoginShowsAndKeepsTheSystemsState) {
+    sim::SimulatedLoginItem loginItem;
+    fx.env.loginItem = &loginItem;
+    const MenuRow startAtLogin{QStringLiteral("Start at Login"), true, false};
+    auto checked = [&] { return fx.statusItem.action("Start at Login")->checked; };
+    {
+        ui::Scenes withLogin{fx.env, fx.runners, fx.statusItem};
+        fx.settle();
+        EXPECT_EQ(fx.statusItem.rows(),
+                  (std::vector<MenuRow>{{"Windows App not running", false, false},
+                                        separator,
+                                        openWindow,
+                                        startAtLogin,
+                                        quit}));
+        EXPECT_EQ(checked(), false);
+
+        fx.statusItem.choose("Start at Login");
+        EXPECT_EQ(loginItem.requests, std::vector<bool>{true});
+        EXPECT_EQ(checked(), true);
+
+        // A menu rebuilt for a new status keeps the state.
+        fx.monitor->start();
+        fx.desktop.setDesktop(desktopWith({titled("Office PC")}));
+        fx.advance(std::chrono::seconds(5));
+        ASSERT_EQ(fx.statusItem.rows().front(), (MenuRow{"Active Sessions (1)", false, false}));
+        EXPECT_EQ(checked(), true);
+    }
+    // The next start shows what the system kept.
+    ui::Scenes again{fx.env, fx.runners, fx.statusItem};
+    EXPECT_EQ(checked(), true);
+    fx.statusItem.choose("Start at Login");
+    EXPECT_EQ(loginItem.requests, (std::vector<bool>{true, false}));
+    EXPECT_EQ(checked(), false);
+
+    // A change the system did not take leaves the check mark as the system has it.
+    loginItem.refuses = true;
+    fx.statusItem.choose("Start at Login");
+    EXPECT_EQ(loginItem.requests, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(checked(), false);
 }
 
 }  // namespace

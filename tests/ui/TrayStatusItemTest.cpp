@@ -97,11 +97,12 @@ TEST(TrayStatusItem, LegibleOnLightAndDarkPanels) {
 TEST(TrayStatusItem, MenuShowsTextVerbatimAndRunsTheActions) {
     TrayStatusItem item;
     int chosen = 0;
-    item.setMenu({status_menu::Text{QStringLiteral("Active Sessions (1)")},
-                  status_menu::Action{QStringLiteral("R&D Lab"), [&] { chosen = 1; }, {}},
-                  status_menu::Separator{},
-                  status_menu::Action{QStringLiteral("Quit"), [&] { chosen = 2; },
-                                      QKeySequence(Qt::CTRL | Qt::Key_Q)}});
+    item.setMenu(
+        {status_menu::Text{QStringLiteral("Active Sessions (1)")},
+         status_menu::Action{QStringLiteral("R&D Lab"), [&] { chosen = 1; }, {}, std::nullopt},
+         status_menu::Separator{},
+         status_menu::Action{QStringLiteral("Quit"), [&] { chosen = 2; },
+                             QKeySequence(Qt::CTRL | Qt::Key_Q), std::nullopt}});
     const auto actions = item.menu().actions();
     ASSERT_EQ(actions.size(), 4);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("Active Sessions (1)"));
@@ -143,7 +144,7 @@ TEST(TrayStatusItem, QuitShortcutWorksInTheOpenMenu) {
     int quits = 0;
     item.setMenu({status_menu::Text{QStringLiteral("No active sessions")}, status_menu::Separator{},
                   status_menu::Action{QStringLiteral("Quit"), [&] { ++quits; },
-                                      QKeySequence(Qt::CTRL | Qt::Key_Q)}});
+                                      QKeySequence(Qt::CTRL | Qt::Key_Q), std::nullopt}});
     item.menu().popup(QPoint(10, 10));
     QCoreApplication::processEvents();
     ASSERT_TRUE(item.menu().isVisible());

@@ -7,6 +7,9 @@ template <class... Cases>
 struct Overloaded : Cases... {
     using Cases::operator()...;
 };
+// Spelled out: Apple's clang before 16 (Xcode 15, the newest on macOS 13) deduces no aggregate.
+template <class... Cases>
+Overloaded(Cases...) -> Overloaded<Cases...>;
 
 std::vector<menu::Entry> sessionSection(const DetectorStatus& status, const QString& clientName) {
     return std::visit(
@@ -39,10 +42,14 @@ std::vector<menu::Entry> sessionSection(const DetectorStatus& status, const QStr
 
 }  // namespace
 
-std::vector<menu::Entry> menuEntries(const DetectorStatus& status, const QString& clientName) {
+std::vector<menu::Entry> menuEntries(const DetectorStatus& status, const QString& clientName,
+                                     std::optional<bool> startAtLogin) {
     std::vector<menu::Entry> entries = sessionSection(status, clientName);
     entries.push_back(menu::Separator{});
     entries.push_back(menu::OpenWindow{});
+    if (startAtLogin) {
+        entries.push_back(menu::StartAtLogin{*startAtLogin});
+    }
     entries.push_back(menu::Quit{});
     return entries;
 }

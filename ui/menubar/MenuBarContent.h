@@ -1,7 +1,7 @@
 #pragma once
 
 // The menu-bar item's menu as plain entries: the session section for the status, a separator,
-// "Open Toolkit Window" and "Quit".
+// "Open Toolkit Window", "Start at Login" and "Quit".
 
 #include "session/DetectorStatus.h"
 #include "session/RemoteClient.h"
@@ -9,6 +9,7 @@
 #include <QKeySequence>
 #include <QString>
 
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -32,17 +33,25 @@ struct Separator {
 struct OpenWindow {
     bool operator==(const OpenWindow&) const = default;
 };
+// Turns starting with the user's session on or off; the check mark shows the state.
+struct StartAtLogin {
+    bool checked;
+    bool operator==(const StartAtLogin&) const = default;
+};
 struct Quit {
     bool operator==(const Quit&) const = default;
 };
-using Entry = std::variant<Text, Session, Separator, OpenWindow, Quit>;
+using Entry = std::variant<Text, Session, Separator, OpenWindow, StartAtLogin, Quit>;
 }  // namespace menu
 
-// `clientName` is the tracked client's, as the trace lines name it.
+// `clientName` is the tracked client's, as the trace lines name it. "Start at Login" is offered
+// where the platform can start the application at login, with its state.
 std::vector<menu::Entry> menuEntries(const DetectorStatus& status,
-                                     const QString& clientName = remoteClientProcessName);
+                                     const QString& clientName = remoteClientProcessName,
+                                     std::optional<bool> startAtLogin = std::nullopt);
 
 inline const QString openWindowText = QStringLiteral("Open Toolkit Window");
+inline const QString startAtLoginText = QStringLiteral("Start at Login");
 inline const QString quitText = QStringLiteral("Quit");
 // Command-Q on macOS (Qt's Ctrl is the Command key there), Ctrl+Q elsewhere: the desktop's
 // standard Quit key is not defined everywhere.

@@ -11,6 +11,9 @@ template <class... Cases>
 struct Overloaded : Cases... {
     using Cases::operator()...;
 };
+// Spelled out: Apple's clang before 16 (Xcode 15, the newest on macOS 13) deduces no aggregate.
+template <class... Cases>
+Overloaded(Cases...) -> Overloaded<Cases...>;
 
 const QString applicationName = QStringLiteral("Norvane Mac Toolkit");
 
@@ -61,8 +64,11 @@ void MenuBarItem::updateLabel() {
 void MenuBarItem::rebuildMenu() {
     namespace sm = platform::status_menu;
     std::vector<sm::Entry> entries;
+    // Read afresh each time: the desktop's own settings may have changed it meanwhile.
+    const std::optional<bool> startAtLogin =
+        env_.loginItem ? std::optional(env_.loginItem->isEnabled()) : std::nullopt;
     for (const menu::Entry& entry :
-         menuEntries(env_.sessionMonitor->status(), env_.focus.client.processName)) {
+         menuEntries(env_.sessionMonitor->status(), env_.focus.client.processName, startAtLogin)) {
         entries.push_back(std::visit(
             Overloaded{
                 [](const menu::Text& e) -> sm::Entry { return sm::Text{e.text}; },
@@ -70,19 +76,33 @@ void MenuBarItem::rebuildMenu() {
                     return sm::Action{
                         e.text,
                         [this, session = e.session] { focusSession(env_.focus, session); },
-                        {}};
+                        {},
+                        std::nullopt};
                 },
                 [](const menu::Separator&) -> sm::Entry { return sm::Separator{}; },
                 [this](const menu::OpenWindow&) -> sm::Entry {
-                    return sm::Action{openWindowText, [this] { openToolkitWindow(); }, {}};
+                    return sm::Action{
+                        openWindowText, [this] { openToolkitWindow(); }, {}, std::nullopt};
+                },
+                [this](const menu::StartAtLogin& e) -> sm::Entry {
+                    return sm::Action{startAtLoginText,
+                                      [this, on = !e.checked] { setStartAtLogin(on); },
+                                      {},
+                                      e.checked};
                 },
                 [this](const menu::Quit&) -> sm::Entry {
-                    return sm::Action{quitText, env_.quit, quitShortcut()};
+                    return sm::Action{quitText, env_.quit, quitShortcut(), std::nullopt};
                 },
             },
             entry));
     }
     statusItem_.setMenu(std::move(entries));
+}
+
+// The menu shows the state the system took, whether or not it took the change.
+void MenuBarItem::setStartAtLogin(bool on) {
+    env_.loginItem->setEnabled(on);
+    rebuildMenu();
 }
 
 void MenuBarItem::openToolkitWindow() {

@@ -30,6 +30,7 @@ private:
     void updateLabel();
     void rebuildMenu();
     void openToolkitWindow();
+    void setStartAtLogin(bool on);
 
     const UiEnvironment env_;
     platform::StatusItemPort& statusItem_;

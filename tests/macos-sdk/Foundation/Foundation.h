@@ -1,6 +1,7 @@
 // Declarations of the Foundation classes the macOS adapters use, written from Apple's
-// documentation, for the compile-only check (Objective-C++ with ARC). Only the methods and
-// properties the adapters call are declared.
+// documentation, for the compile-only check (Objective-C++ with ARC). The root class, BOOL (signed
+// char on x86_64, bool on arm64), YES, NO, nil, NSInteger and NSUInteger are the Objective-C
+// runtime's own headers; only the methods and properties the adapters call are declared here.
 #pragma once
 
 #ifndef __OBJC__
@@ -10,68 +11,73 @@
 #include <CoreFoundation/CoreFoundation.h>
 #include <CoreServices/CoreServices.h>
 
-#include <sys/types.h>
+#include <objc/NSObjCRuntime.h>
+#include <objc/NSObject.h>
+#include <objc/objc.h>
 
-typedef bool BOOL;
-#define YES __objc_yes
-#define NO __objc_no
-#define nil nullptr
-typedef long NSInteger;
-typedef unsigned long NSUInteger;
+#define NS_ENUM(_type, _name) CF_ENUM(_type, _name)
+#define NS_OPTIONS(_type, _name) CF_OPTIONS(_type, _name)
+#define NS_RETURNS_RETAINED __attribute__((ns_returns_retained))
+#define NS_RETURNS_NOT_RETAINED __attribute__((ns_returns_not_retained))
+#define NS_RETURNS_INNER_POINTER __attribute__((objc_returns_inner_pointer))
+#define NS_DESIGNATED_INITIALIZER __attribute__((objc_designated_initializer))
+#define NS_ASSUME_NONNULL_BEGIN _Pragma("clang assume_nonnull begin")
+#define NS_ASSUME_NONNULL_END _Pragma("clang assume_nonnull end")
+#define FOUNDATION_EXPORT extern "C"
+
 typedef double NSTimeInterval;
+
+NS_ASSUME_NONNULL_BEGIN
 
 @class NSString, NSURL, NSError, NSArray, NSDictionary;
 
-@protocol NSObject
+@protocol NSCopying
 @end
 
-__attribute__((objc_root_class))
-@interface NSObject<NSObject>
-+ (instancetype)alloc;
-+ (instancetype)new;
-- (instancetype)init;
-@end
-
-@interface NSString : NSObject
+@interface NSString : NSObject <NSCopying>
 @property(readonly) NSUInteger length;
 @end
 
-@interface NSArray<ObjectType> : NSObject
+@interface NSArray<__covariant ObjectType> : NSObject <NSCopying>
 + (instancetype)array;
 @property(readonly) NSUInteger count;
 - (ObjectType)objectAtIndex:(NSUInteger)index;
 @end
 
-@interface NSDictionary<KeyType, ObjectType> : NSObject
+@interface NSDictionary<__covariant KeyType, __covariant ObjectType> : NSObject <NSCopying>
 @property(readonly) NSUInteger count;
-- (ObjectType _Nullable)objectForKey:(KeyType)aKey;
+- (nullable ObjectType)objectForKey:(KeyType)aKey;
 @end
 
-@interface NSDate : NSObject
+@interface NSDate : NSObject <NSCopying>
 @property(readonly) NSTimeInterval timeIntervalSince1970;
 @end
 
-@interface NSError : NSObject
+typedef NSString* NSErrorDomain;
+
+@interface NSError : NSObject <NSCopying>
+@property(readonly, copy) NSErrorDomain domain;
+@property(readonly) NSInteger code;
 @property(readonly, copy) NSString* localizedDescription;
 @end
 
 typedef NSString* NSURLResourceKey;
-extern NSURLResourceKey const NSURLContentModificationDateKey;
-extern NSURLResourceKey const NSURLIsRegularFileKey;
+FOUNDATION_EXPORT NSURLResourceKey const NSURLContentModificationDateKey API_AVAILABLE(macos(10.6));
+FOUNDATION_EXPORT NSURLResourceKey const NSURLIsRegularFileKey API_AVAILABLE(macos(10.6));
 
-@interface NSURL : NSObject
-+ (instancetype _Nullable)URLWithString:(NSString*)URLString;
-+ (NSURL*)fileURLWithPath:(NSString*)path isDirectory:(BOOL)isDir;
-- (NSURL*)URLByAppendingPathComponent:(NSString*)pathComponent isDirectory:(BOOL)isDirectory;
-@property(readonly, copy) NSString* _Nullable path;
-@property(readonly, copy) NSString* _Nullable lastPathComponent;
-- (BOOL)getResourceValue:(id _Nullable __autoreleasing* _Nonnull)value
+@interface NSURL : NSObject <NSCopying>
++ (nullable instancetype)URLWithString:(NSString*)URLString;
++ (NSURL*)fileURLWithPath:(NSString*)path isDirectory:(BOOL)isDir API_AVAILABLE(macos(10.5));
+- (nullable NSURL*)URLByAppendingPathComponent:(NSString*)pathComponent
+                                   isDirectory:(BOOL)isDirectory API_AVAILABLE(macos(10.7));
+@property(nullable, readonly, copy) NSString* path;
+@property(nullable, readonly, copy) NSString* lastPathComponent;
+- (BOOL)getResourceValue:(out id _Nullable* _Nonnull)value
                   forKey:(NSURLResourceKey)key
-                   error:(NSError* _Nullable __autoreleasing* _Nullable)error;
+                   error:(out NSError* _Nullable* _Nullable)error API_AVAILABLE(macos(10.6));
 @end
 
-typedef NSUInteger NSDirectoryEnumerationOptions;
-enum : NSUInteger {
+typedef NS_OPTIONS(NSUInteger, NSDirectoryEnumerationOptions) {
     NSDirectoryEnumerationSkipsSubdirectoryDescendants = 1UL << 0,
     NSDirectoryEnumerationSkipsPackageDescendants = 1UL << 1,
     NSDirectoryEnumerationSkipsHiddenFiles = 1UL << 2,
@@ -79,24 +85,24 @@ enum : NSUInteger {
 
 @interface NSFileManager : NSObject
 @property(class, readonly, strong) NSFileManager* defaultManager;
-@property(readonly, copy) NSURL* homeDirectoryForCurrentUser;
-- (BOOL)fileExistsAtPath:(NSString*)path isDirectory:(BOOL* _Nullable)isDirectory;
+@property(readonly, copy) NSURL* homeDirectoryForCurrentUser API_AVAILABLE(macos(10.12));
+- (BOOL)fileExistsAtPath:(NSString*)path isDirectory:(nullable BOOL*)isDirectory;
 - (BOOL)isExecutableFileAtPath:(NSString*)path;
-- (NSArray<NSURL*>* _Nullable)
-      contentsOfDirectoryAtURL:(NSURL*)url
-    includingPropertiesForKeys:(NSArray<NSURLResourceKey>* _Nullable)keys
-                       options:(NSDirectoryEnumerationOptions)mask
-                         error:(NSError* _Nullable __autoreleasing* _Nullable)error;
+- (nullable NSArray<NSURL*>*)contentsOfDirectoryAtURL:(NSURL*)url
+                           includingPropertiesForKeys:(nullable NSArray<NSURLResourceKey>*)keys
+                                              options:(NSDirectoryEnumerationOptions)mask
+                                                error:(NSError**)error API_AVAILABLE(macos(10.6));
 - (BOOL)trashItemAtURL:(NSURL*)url
-      resultingItemURL:(NSURL* _Nullable __autoreleasing* _Nullable)outResultingURL
-                 error:(NSError* _Nullable __autoreleasing* _Nullable)error;
+      resultingItemURL:(out NSURL* _Nullable* _Nullable)outResultingURL
+                 error:(NSError**)error API_AVAILABLE(macos(10.8));
 @end
 
 @interface NSBundle : NSObject
 @property(class, readonly, strong) NSBundle* mainBundle;
-@property(readonly, copy) NSURL* _Nullable resourceURL;
-@property(readonly, copy) NSDictionary<NSString*, id>* _Nullable infoDictionary;
-- (id _Nullable)objectForInfoDictionaryKey:(NSString*)key;
+@property(nullable, readonly, copy) NSURL* resourceURL;
+@property(nullable, readonly, copy) NSString* bundleIdentifier;
+@property(nullable, readonly, copy) NSDictionary<NSString*, id>* infoDictionary;
+- (nullable id)objectForInfoDictionaryKey:(NSString*)key;
 @end
 
 @interface NSProcessInfo : NSObject
@@ -104,44 +110,46 @@ enum : NSUInteger {
 @property(readonly, copy) NSDictionary<NSString*, NSString*>* environment;
 @end
 
-#ifdef __cplusplus
-extern "C" {
-#endif
-NSString* NSHomeDirectory(void);
-NSString* NSUserName(void);
-#ifdef __cplusplus
-}
-#endif
+FOUNDATION_EXPORT NSString* NSHomeDirectory(void);
+FOUNDATION_EXPORT NSString* NSUserName(void);
 
 typedef NSString* NSNotificationName;
 
-@interface NSNotification : NSObject
+@interface NSNotification : NSObject <NSCopying>
 @property(readonly, copy) NSNotificationName name;
 @end
 
 @interface NSOperationQueue : NSObject
+@property(class, readonly, strong) NSOperationQueue* mainQueue API_AVAILABLE(macos(10.6));
+- (void)addOperationWithBlock:(void (^)(void))block API_AVAILABLE(macos(10.6));
 @end
 
 @interface NSNotificationCenter : NSObject
-- (id<NSObject>)addObserverForName:(NSNotificationName _Nullable)name
-                            object:(id _Nullable)obj
-                             queue:(NSOperationQueue* _Nullable)queue
-                        usingBlock:(void (^)(NSNotification* notification))block;
+- (id<NSObject>)addObserverForName:(nullable NSNotificationName)name
+                            object:(nullable id)obj
+                             queue:(nullable NSOperationQueue*)queue
+                        usingBlock:(void (^)(NSNotification* notification))block
+    API_AVAILABLE(macos(10.6));
 - (void)removeObserver:(id)observer;
 @end
 
 // Apple events and AppleScript (Foundation's scripting classes).
-@interface NSAppleEventDescriptor : NSObject
-+ (instancetype)descriptorWithBundleIdentifier:(NSString*)bundleIdentifier;
-@property(readonly) const AEDesc* _Nullable aeDesc;
-@property(readonly, copy) NSString* _Nullable stringValue;
+@interface NSAppleEventDescriptor : NSObject <NSCopying>
++ (NSAppleEventDescriptor*)descriptorWithBundleIdentifier:(NSString*)bundleIdentifier
+    API_AVAILABLE(macos(10.11));
+// Points into the descriptor, which must outlive every use of it.
+@property(nullable, readonly) const AEDesc* aeDesc NS_RETURNS_INNER_POINTER;
+@property(nullable, readonly, copy) NSString* stringValue;
 @end
 
-extern NSString* const NSAppleScriptErrorNumber;
-extern NSString* const NSAppleScriptErrorMessage;
+FOUNDATION_EXPORT NSString* const NSAppleScriptErrorNumber API_AVAILABLE(macos(10.2));
+FOUNDATION_EXPORT NSString* const NSAppleScriptErrorMessage API_AVAILABLE(macos(10.2));
 
-@interface NSAppleScript : NSObject
-- (instancetype _Nullable)initWithSource:(NSString*)source;
-- (NSAppleEventDescriptor*)executeAndReturnError:
-    (NSDictionary<NSString*, id>* _Nullable __autoreleasing* _Nullable)errorInfo;
+@interface NSAppleScript : NSObject <NSCopying>
+- (nullable instancetype)initWithSource:(NSString*)source NS_DESIGNATED_INITIALIZER;
+// Nil when the script failed, and then *errorInfo says why. Blocks until the target answers.
+- (nullable NSAppleEventDescriptor*)executeAndReturnError:
+    (NSDictionary<NSString*, id>* _Nullable* _Nullable)errorInfo;
 @end
+
+NS_ASSUME_NONNULL_END
