@@ -4,16 +4,16 @@
 #include "ui/Scenes.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace nmt {
 namespace {
 
 platform::PlatformOptions platformOptions(std::shared_ptr<EarlyNotes> notes) {
     return {[notes](const QString& line) { notes->note(line); }};
-}
-
-std::shared_ptr<ScriptRunner> makeRunner(platform::Platform& p) {
-    return ScriptRunner::create({p.processes(), p.files(), p.dispatch()}, p.scriptDirectory());
 }
 
 // The log, once it exists, gets what was noted before, first.
@@ -38,33 +38,47 @@ QString scriptFolderLine(platform::FilesPort& files, const QString& folder) {
 
 DetectionPorts detectionPorts(platform::Platform& p) {
     return {p.accessibility(), p.appleEvents(),      p.windowList(),
-            p.workspace(),     p.dispatch().clock(), p.remoteClient()};
+            p.applications(),  p.dispatch().clock(), p.remoteClient()};
 }
 
 }  // namespace
 
-NorvaneMacToolkitApp::NorvaneMacToolkitApp(QGuiApplication& app)
+NorvaneMacToolkitApp::NorvaneMacToolkitApp(QGuiApplication& app, const MakePlatform& makePlatform)
     : notes_(std::make_shared<EarlyNotes>()),
-      platform_(platform::makePlatform(platformOptions(notes_))),
+      platform_(makePlatform(platformOptions(notes_))),
       appDelegate_(new AppDelegate(app, platform_->statusItem(), [this] { quit(); })),
       debugLog_(attachedLog(*notes_,
                             DebugLog::create(platform_->dispatch(), DebugLog::defaultMaxLines,
                                              DebugLog::defaultPath(), DebugLog::DiskMirror::on))),
-      sessionMonitor_(
-          SessionMonitor::create({detectionPorts(*platform_), platform_->dispatch()}, debugLog_)),
+      sessionMonitor_(SessionMonitor::create(
+          {detectionPorts(*platform_), platform_->workspace(), platform_->dispatch()}, debugLog_)),
       permissions_(PermissionsService::create(
           {platform_->accessibility(), platform_->appleEvents(), platform_->dispatch()})),
-      reachRunner_(makeRunner(*platform_)),
-      monitorRunner_(makeRunner(*platform_)),
-      traceRouteRunner_(makeRunner(*platform_)),
+      runners_(
+          std::in_place,
+          ScriptRunner::Ports{platform_->processes(), platform_->files(), platform_->dispatch()},
+          platform_->scriptDirectory()),
       orderlyQuit_(std::make_unique<OrderlyQuit>(
-          std::vector{reachRunner_, monitorRunner_, traceRouteRunner_},
-          platform_->dispatch().mainQueue(), [] { QCoreApplication::quit(); })) {
+          *runners_, platform_->dispatch().mainQueue(),
+          [this](OrderlyQuit::Background background) {
+              backgroundAtQuit_ = background;
+              // Queued: the quit event it sends comes back through the filter below, which lets
+              // it pass now.
+              QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                        Qt::QueuedConnection);
+          },
+          std::vector<OrderlyQuit::BackgroundWork>{
+              [monitor = sessionMonitor_.get()](auto stopped) {
+                  monitor->stop(std::move(stopped));
+              },
+              [permissions = permissions_.get()](auto stopped) {
+                  permissions->stop(std::move(stopped));
+              }})),
+      quitRequests_(new QuitRequests(app, *orderlyQuit_)) {
     debugLog_->append({scriptFolderLine(platform_->files(), platform_->scriptDirectory())});
     platform_->onTerminationRequest([this] { quit(); });
     sessionMonitor_->start();
     permissions_->start();
-    permissions_->requestAppleEventsPermission();
 }
 
 NorvaneMacToolkitApp::~NorvaneMacToolkitApp() = default;
@@ -75,22 +89,41 @@ void NorvaneMacToolkitApp::showScenes() {
         const ui::UiEnvironment env{
             sessionMonitor_,
             permissions_,
-            FocusPorts{p.accessibility(), p.workspace(), p.dispatch(), p.remoteClient()},
+            FocusPorts{p.accessibility(), p.applications(), p.dispatch(), p.remoteClient(),
+                       [log = debugLog_](const QString& line) { log->append({line}); }},
             p.files(),
             p.workspace(),
             p.dispatch().clock(),
             p.dispatch(),
             [this] { quit(); },
-            p.applicationInfo(),
+            p.applicationVersion(),
             &p.loginItem()};
-        scenes_ = std::make_unique<ui::Scenes>(
-            env, ui::Runners{reachRunner_, monitorRunner_, traceRouteRunner_}, p.statusItem());
+        scenes_ = std::make_unique<ui::Scenes>(env, *runners_, p.statusItem());
     }
     scenes_->showAtLaunch();
+    // The question may stay open for as long as the user takes: it is asked on the permissions
+    // service's own queue, with the window and the menu-bar item already there.
+    if (!automationAsked_) {
+        automationAsked_ = true;
+        permissions_->requestAppleEventsPermission();
+    }
 }
 
 void NorvaneMacToolkitApp::quit() {
     orderlyQuit_->request();
+}
+
+void NorvaneMacToolkitApp::leaveIfBackgroundWorkRuns(int exitCode) {
+    if (backgroundAtQuit_ == OrderlyQuit::Background::stopped) {
+        return;
+    }
+    // What still runs a script goes first: each runner kills what is left of its child when it
+    // goes. The pollers, the log and the platform stay as they are, in use by the stuck work.
+    scenes_.reset();
+    orderlyQuit_.reset();
+    runners_.reset();
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
 }
 
 }  // namespace nmt

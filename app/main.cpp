@@ -29,5 +29,7 @@ int main(int argc, char** argv) {
 
     nmt::NorvaneMacToolkitApp toolkit(app);
     toolkit.showScenes();
-    return app.exec();
+    const int exitCode = app.exec();
+    toolkit.leaveIfBackgroundWorkRuns(exitCode);
+    return exitCode;
 }

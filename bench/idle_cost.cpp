@@ -14,7 +14,6 @@
 #include "debuglog/DebugCollector.h"
 #include "permissions/AppleEventsPermission.h"
 #include "platform/ThreadDispatcher.h"
-#include "platform/linux/LinuxWorkspace.h"
 #include "platform/sim/DesktopDocumentSource.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "session/DetectSessions.h"
@@ -147,9 +146,8 @@ Alone runAlone(const QString& document, int seconds) {
     sim::SimulatedDesktop desktop(
         sim::SimulatedDesktop::SnapshotProvider([&source] { return source.snapshot(); }),
         sim::SimulatedDesktop::Records::none);
-    platform::LinuxWorkspace workspace(desktop);
     platform::ThreadDispatcher clock;
-    const DetectionPorts ports{desktop, desktop, desktop, workspace, clock.clock()};
+    const DetectionPorts ports{desktop, desktop, desktop, desktop, clock.clock()};
     source.current();  // the application read the document before the stretch, too
 
     const auto begin = std::chrono::steady_clock::now();

@@ -3,10 +3,10 @@
 
 #include "Figure.h"
 
-#include "platform/ManualDispatcher.h"
 #include "platform/linux/x11/X11Desktop.h"
 #include "platform/linux/x11/X11Display.h"
 #include "session/DetectSessions.h"
+#include "support/ManualDispatcher.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -127,8 +127,8 @@ int main() {
         return 1;
     }
 
-    platform::x11::X11Desktop desktop(std::move(x11), {clientProgram, [] { return true; }, {}, {}});
-    platform::ManualDispatcher clock;
+    platform::x11::X11Desktop desktop(std::move(x11), {clientProgram, [] { return true; }});
+    testing::ManualDispatcher clock;
     const DetectionPorts ports{desktop, desktop, desktop,
                                desktop, clock,   {clientProgram, clientProgram}};
     std::size_t sessions = 0;

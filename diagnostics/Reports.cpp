@@ -61,7 +61,7 @@ ReportPresence presenceIn(const std::vector<platform::DirectoryEntry>& entries) 
     ReportPresence presence{};
     for (const auto& entry : entries) {
         for (ScriptCatalog script : allScripts) {
-            presence[std::size_t(script)] |= isReportOf(script, entry.name);
+            presence[indexOf(script)] |= isReportOf(script, entry.name);
         }
     }
     return presence;

@@ -4,7 +4,7 @@
 // Trash. All on the main thread, synchronously, nothing cached.
 
 #include "diagnostics/ReportEntry.h"
-#include "platform/Processes.h"
+#include "platform/Files.h"
 #include "platform/Workspace.h"
 
 #include <QString>

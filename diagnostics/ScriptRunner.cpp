@@ -57,7 +57,7 @@ void ScriptRunner::run(ScriptCatalog script, const QStringList& arguments) {
         childEnvironment(processes.environment(), processes.homeDirectory(), processes.userName()),
     };
     setState({RunState::Running{script}});
-    logBuffer_.clear();
+    output_.clear();
     emit logBufferReset();
 
     auto launched = processes.launch(command, callbacksFor(script));
@@ -93,7 +93,7 @@ platform::ChildCallbacks ScriptRunner::callbacksFor(ScriptCatalog script) {
         if (auto main = weakMain.lock()) {
             main->async([weak, text = std::move(text)] {
                 if (auto self = weak.lock()) {
-                    self->append(text);
+                    self->appendOutput(text);
                 }
             });
         }
@@ -119,16 +119,16 @@ void ScriptRunner::setState(RunState state) {
     emit stateChanged();
 }
 
-void ScriptRunner::append(const QString& text) {
+void ScriptRunner::appendOutput(const QString& text) {
     if (text.isEmpty()) {
         return;
     }
-    logBuffer_ += text;
+    output_ += text;
     emit logBufferAppended(text);
 }
 
 void ScriptRunner::finishRun(ScriptCatalog script, std::int32_t status, const QString& rest) {
-    append(rest);
+    appendOutput(rest);
     impl_->process.reset();
     setState({RunState::Completed{script, status}});
 }

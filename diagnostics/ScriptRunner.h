@@ -1,12 +1,14 @@
 #pragma once
 
-// Runs one diagnostic script at a time as a child process, streams its combined output into
-// logBuffer, lets the user cancel it, and records how the run ended. Owned by a shared_ptr;
-// output and exit work holds it weakly.
+// Runs one diagnostic script at a time as a child process, streams what it writes into logBuffer
+// (the script's output, not a log of the runner), lets the user cancel it, and records how the run
+// ended. Owned by a shared_ptr; output and exit work holds it weakly.
 
 #include "diagnostics/RunState.h"
 #include "diagnostics/ScriptCatalog.h"
+#include "diagnostics/ScriptOutput.h"
 #include "platform/Dispatch.h"
+#include "platform/Files.h"
 #include "platform/Processes.h"
 
 #include <QObject>
@@ -39,7 +41,8 @@ public:
     void cancel();
 
     const RunState& state() const { return state_; }
-    const QString& logBuffer() const { return logBuffer_; }
+    // The current or last run's output.
+    const ScriptOutput& logBuffer() const { return output_; }
     const QString& scriptDirectory() const { return scriptDirectory_; }
 
 signals:
@@ -53,13 +56,13 @@ private:
     ScriptRunner(Ports ports, QString scriptDirectory);
     platform::ChildCallbacks callbacksFor(ScriptCatalog script);
     void setState(RunState state);
-    void append(const QString& text);
+    void appendOutput(const QString& text);
     void finishRun(ScriptCatalog script, std::int32_t status, const QString& rest);
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
     RunState state_;
-    QString logBuffer_;
+    ScriptOutput output_;
     const QString scriptDirectory_;
 };
 

@@ -29,12 +29,16 @@ using LastSent = std::optional<Answers>;
 
 struct PermissionsService::Impl {
     explicit Impl(Ports ports)
-        : ports(ports), poller(ports.dispatch, queueLabel(), platform::QualityOfService::utility) {}
+        : ports(ports),
+          poller(ports.dispatch, queueLabel(), platform::QualityOfService::utility),
+          request(ports.dispatch, requestQueueLabel(), platform::QualityOfService::utility) {}
 
     static void refresh(const PollContext& context, LastSent& lastSent);
 
     const Ports ports;
     platform::Poller poller;
+    // The automation question; a poller without a timer.
+    platform::Poller request;
     const platform::Duration pollInterval = PermissionsService::pollInterval;
 };
 
@@ -94,8 +98,65 @@ void PermissionsService::publish(bool ax, bool ae) {
     }
 }
 
+namespace {
+
+// Asks once System Events runs, or once the wait for it is over: a target that does not run
+// answers at once without asking the user.
+void askWhenTargetRuns(std::weak_ptr<PermissionsService> service,
+                       platform::AppleEventsPort& appleEvents, const platform::Clock& clock,
+                       platform::TimePoint giveUpAt, bool launched,
+                       const platform::Poller::Continuation& next) {
+    if (service.expired()) {
+        return;
+    }
+    if (!appleEvents.isTargetRunning(systemEventsBundleIdentifier) && clock.now() < giveUpAt) {
+        if (!launched) {
+            appleEvents.launchTarget(systemEventsBundleIdentifier);
+        }
+        next.after(PermissionsService::targetLaunchCheckInterval,
+                   [service, &appleEvents, &clock, giveUpAt](const auto& again) {
+                       askWhenTargetRuns(service, appleEvents, clock, giveUpAt, true, again);
+                   });
+        return;
+    }
+    // May wait here for as long as the user takes.
+    nmt::requestAppleEventsPermission(appleEvents);
+}
+
+}  // namespace
+
 void PermissionsService::requestAppleEventsPermission() {
-    nmt::requestAppleEventsPermission(impl_->ports.appleEvents);
+    auto& appleEvents = impl_->ports.appleEvents;
+    const auto& clock = impl_->ports.dispatch.clock();
+    impl_->request.async([service = weak_from_this(), &appleEvents, &clock](const auto& next) {
+        askWhenTargetRuns(service, appleEvents, clock, clock.now() + targetLaunchWait, false, next);
+    });
+}
+
+void PermissionsService::requestAccessibilityGrant() {
+    impl_->poller.async(
+        [service = weak_from_this(), &accessibility = impl_->ports.accessibility](const auto&) {
+            if (!service.expired()) {
+                accessibility.requestAccessibilityGrant();
+            }
+        });
+}
+
+void PermissionsService::stop(std::function<void()> stopped) {
+    // Counted on the main thread only.
+    auto left = std::make_shared<int>(2);
+    const platform::Work oneStopped = [left, stopped = std::move(stopped)] {
+        if (--*left == 0) {
+            stopped();
+        }
+    };
+    for (platform::Poller* poller : {&impl_->poller, &impl_->request}) {
+        poller->stop([main = std::weak_ptr(impl_->ports.dispatch.mainQueue()), oneStopped] {
+            if (auto queue = main.lock()) {
+                queue->async(oneStopped);
+            }
+        });
+    }
 }
 
 const QUrl& PermissionsService::accessibilitySettingsURL() {

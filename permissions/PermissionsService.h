@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 namespace nmt {
@@ -30,8 +31,17 @@ public:
 
     // First poll 2 seconds later, then every 2 seconds.
     void start();
-    // May put the operating system's consent question to the user; returns when it is settled.
+    // Puts the operating system's automation question to the user, on a queue of its own (the
+    // question may stay open for as long as the user takes, and the polls go on meanwhile) and
+    // only once System Events runs: it is started when it does not run, and waited for at most
+    // `targetLaunchWait`. Returns at once; the answer shows in the next poll.
     void requestAppleEventsPermission();
+    // "Grant": asks the platform, on the service's queue, to let the user grant Accessibility.
+    // Returns at once.
+    void requestAccessibilityGrant();
+    // Ends the service's work early, for a quit: nothing of it runs after the items running now.
+    // `stopped` runs on the main thread once they have returned, at once when none runs.
+    void stop(std::function<void()> stopped);
 
     // Written only on the main thread after construction.
     bool axTrusted() const { return axTrusted_; }
@@ -39,8 +49,13 @@ public:
 
     static const QUrl& accessibilitySettingsURL();
     static QString queueLabel() { return QStringLiteral("com.norvane.mactoolkit.permissions"); }
+    static QString requestQueueLabel() {
+        return QStringLiteral("com.norvane.mactoolkit.automation-request");
+    }
     static constexpr auto pollInterval = std::chrono::seconds(2);
     static constexpr auto pollLeeway = std::chrono::milliseconds(500);
+    static constexpr auto targetLaunchWait = std::chrono::seconds(10);
+    static constexpr auto targetLaunchCheckInterval = std::chrono::milliseconds(250);
 
 signals:
     // Emitted after the property changed, on the main thread.

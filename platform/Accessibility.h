@@ -19,6 +19,7 @@ namespace nmt::platform {
 namespace ax_error {
 inline constexpr std::int32_t success = 0;
 inline constexpr std::int32_t failure = -25200;
+inline constexpr std::int32_t illegalArgument = -25201;
 inline constexpr std::int32_t invalidUIElement = -25202;
 inline constexpr std::int32_t cannotComplete = -25204;
 inline constexpr std::int32_t attributeUnsupported = -25205;
@@ -64,8 +65,14 @@ public:
 
     // Never asks the user.
     virtual bool isProcessTrusted() = 0;
+    // Lets the user grant the trust: where the platform has a prompt for it, the prompt (which also
+    // puts this application in the settings' list) and the settings page. Returns at once; the
+    // answer shows in isProcessTrusted later. Not for the main thread.
+    virtual void requestAccessibilityGrant() = 0;
     virtual AXElement createApplication(std::int32_t pid) = 0;
     virtual AXCopyResult copyAttributeValue(const AXElement& element, const QString& attribute) = 0;
+    virtual std::int32_t setAttributeValue(const AXElement& element, const QString& attribute,
+                                           const AXValue& value) = 0;
     virtual AXPidResult getPid(const AXElement& element) = 0;
     virtual std::int32_t performAction(const AXElement& element, const QString& action) = 0;
     // The own process id (getpid).

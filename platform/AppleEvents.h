@@ -70,6 +70,12 @@ public:
     // A descriptor owned by the platform (no dispose); absent when none could be made.
     virtual std::optional<AEDesc> descriptorWithBundleIdentifier(
         const QString& bundleIdentifier) = 0;
+
+    // The automation permission can only be asked about a target that runs. Whether the
+    // application with this bundle identifier runs and has finished launching.
+    virtual bool isTargetRunning(const QString& bundleIdentifier) = 0;
+    // Starts it in the background, without activating it; returns at once.
+    virtual void launchTarget(const QString& bundleIdentifier) = 0;
 };
 
 }  // namespace nmt::platform

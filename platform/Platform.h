@@ -6,7 +6,10 @@
 
 #include "platform/Accessibility.h"
 #include "platform/AppleEvents.h"
+#include "platform/ApplicationVersion.h"
+#include "platform/Applications.h"
 #include "platform/Dispatch.h"
+#include "platform/Files.h"
 #include "platform/LoginItem.h"
 #include "platform/Processes.h"
 #include "platform/RemoteClient.h"
@@ -15,7 +18,6 @@
 #include "platform/Workspace.h"
 
 #include <QString>
-#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -30,6 +32,7 @@ public:
     virtual AccessibilityPort& accessibility() = 0;
     virtual AppleEventsPort& appleEvents() = 0;
     virtual WindowListPort& windowList() = 0;
+    virtual ApplicationsPort& applications() = 0;
     virtual WorkspacePort& workspace() = 0;
     virtual ProcessesPort& processes() = 0;
     virtual FilesPort& files() = 0;
@@ -42,8 +45,7 @@ public:
 
     // The "scripts" folder of the application's resources.
     virtual QString scriptDirectory() = 0;
-    // The application's information dictionary (version keys).
-    virtual QVariantMap applicationInfo() = 0;
+    virtual ApplicationVersion applicationVersion() = 0;
 
     // Calls `handler` on the main thread when the system or the user asks the process to end
     // (an interrupt, a terminate or hang-up signal).

@@ -7,6 +7,7 @@
 
 #include "platform/Dispatch.h"
 
+#include <functional>
 #include <memory>
 
 namespace nmt::platform {
@@ -22,19 +23,38 @@ public:
     // comes `firstDelay` after the set-up runs, then one every `interval`.
     void start(Duration firstDelay, Duration interval, Duration leeway, Work tick);
 
-    Queue& queue() const { return *queue_; }
+    // Lets work on the queue hand more of itself to the queue; use it only within that work.
+    class Continuation {
+    public:
+        // Does nothing once the poller has stopped.
+        void after(Duration delay, std::function<void(const Continuation&)> work) const;
+
+    private:
+        friend class Poller;
+        struct OnQueue;
+        Continuation(Queue& queue, std::shared_ptr<OnQueue> state);
+        Queue& queue_;
+        std::shared_ptr<OnQueue> state_;
+    };
+    // From the main thread: runs `work` on the queue, unless the poller has stopped by then.
+    void async(std::function<void(const Continuation&)> work);
+
+    // From the main thread, to end the poller's work early (a quit): on the queue, after the item
+    // running now, the timer is cancelled, nothing submitted through this poller runs any more,
+    // and `then` runs there.
+    void stop(Work then);
+    // `work` made to do nothing once the poller has stopped; run it only on the queue.
+    Work unlessStopped(Work work) const;
+
     // For work that must not keep the queue alive.
     std::weak_ptr<Queue> weakQueue() const { return queue_; }
 
 private:
-    // Touched only on the queue, and by the destructor once the queue's thread is gone.
-    struct OnQueue {
-        std::shared_ptr<TimerSource> timer;
-    };
+    using OnQueue = Continuation::OnQueue;
 
     const Clock& clock_;
     std::shared_ptr<Queue> queue_;
-    const std::shared_ptr<OnQueue> onQueue_ = std::make_shared<OnQueue>();
+    const std::shared_ptr<OnQueue> onQueue_;
 };
 
 }  // namespace nmt::platform

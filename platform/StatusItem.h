@@ -28,8 +28,8 @@ struct Text {
 struct Action {
     QString text;
     std::function<void()> triggered;
-    QKeySequence shortcut;        // empty for none
-    std::optional<bool> checked;  // a check mark shown or not; none for a plain item
+    QKeySequence shortcut;                       // empty for none
+    std::optional<bool> checked = std::nullopt;  // a check mark shown or not; none for a plain item
 };
 struct Separator {};
 using Entry = std::variant<Text, Action, Separator>;

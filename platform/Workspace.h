@@ -1,37 +1,20 @@
 #pragma once
 
-// Applications and workspace: running applications and their activation, this application's own
-// activation, opening URLs with the default application, and the system-wake notification.
+// The desktop's services: opening URLs with the default application, and the system-wake
+// notification.
 
-#include <QString>
 #include <QUrl>
 
 #include <cstdint>
 #include <functional>
-#include <optional>
-#include <vector>
 
 namespace nmt::platform {
-
-struct RunningApplication {
-    std::int32_t processIdentifier = 0;
-    bool operator==(const RunningApplication&) const = default;
-};
-
-inline constexpr unsigned activateAllWindows = 1;
 
 using WakeObserverToken = std::uint64_t;
 
 class WorkspacePort {
 public:
     virtual ~WorkspacePort() = default;
-
-    // In the order the platform lists them; empty when none runs.
-    virtual std::vector<RunningApplication> runningApplications(
-        const QString& bundleIdentifier) = 0;
-    virtual std::optional<RunningApplication> runningApplication(std::int32_t pid) = 0;
-    virtual bool activate(const RunningApplication& app, unsigned options) = 0;
-    virtual void activateSelfIgnoringOtherApps() = 0;
 
     virtual bool openURL(const QUrl& url) = 0;
     // Opens a file with the user's default application for it and tells `done`, on the main

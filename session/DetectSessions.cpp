@@ -27,7 +27,7 @@ DetectorStatus detectSessions(const DetectionPorts& ports, DebugCollector* colle
     trace(collector, QStringLiteral("AX trust: ok"));
 
     const RemoteClient& client = ports.client;
-    const auto instances = ports.workspace.runningApplications(client.bundleIdentifier);
+    const auto instances = ports.applications.runningApplications(client.bundleIdentifier);
     if (instances.empty()) {
         trace(collector, client.processName + QStringLiteral(" not running (bundle=") +
                              client.bundleIdentifier + QLatin1Char(')'));
@@ -59,7 +59,7 @@ DetectorStatus detectSessions(const DetectionPorts& ports, DebugCollector* colle
     }
     if (sessions.empty()) {
         const int hidden =
-            countLargeHiddenWindows(ports.workspace, ports.windowList, client, collector);
+            countLargeHiddenWindows(ports.applications, ports.windowList, client, collector);
         for (int i = 0; i < hidden; ++i) {
             sessions.push_back({std::nullopt, Source::cgHidden});
         }

@@ -3,9 +3,9 @@
 #include "debuglog/DebugCollector.h"
 #include "platform/Accessibility.h"
 #include "platform/AppleEvents.h"
+#include "platform/Applications.h"
 #include "platform/Dispatch.h"
 #include "platform/WindowList.h"
-#include "platform/Workspace.h"
 #include "session/DetectorStatus.h"
 #include "session/RemoteClient.h"
 
@@ -16,7 +16,7 @@ struct DetectionPorts {
     platform::AccessibilityPort& accessibility;
     platform::AppleEventsPort& appleEvents;
     platform::WindowListPort& windowList;
-    platform::WorkspacePort& workspace;
+    platform::ApplicationsPort& applications;
     const platform::Clock& clock;
     RemoteClient client = {};
 };

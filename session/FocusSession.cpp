@@ -15,7 +15,7 @@ constexpr auto clientActivationDelay = 100ms;
 constexpr auto raiseDelay = 50ms;
 
 std::optional<std::int32_t> remoteClientPID(const FocusPorts& ports) {
-    const auto instances = ports.workspace.runningApplications(ports.client.bundleIdentifier);
+    const auto instances = ports.applications.runningApplications(ports.client.bundleIdentifier);
     if (instances.empty()) {
         return std::nullopt;
     }
@@ -56,25 +56,63 @@ std::optional<AXElement> findSessionWindow(const FocusPorts& ports,
     return std::nullopt;
 }
 
+std::optional<platform::RunningApplication> runningClient(const FocusPorts& ports) {
+    if (const auto pid = remoteClientPID(ports)) {
+        return ports.applications.runningApplication(*pid);
+    }
+    return std::nullopt;
+}
+
+void note(const FocusPorts& ports, const QString& line) {
+    if (ports.note) {
+        ports.note(line);
+    }
+}
+
+void raiseWindow(const FocusPorts& ports, const AXElement& window) {
+    auto& ax = ports.accessibility;
+    // Raising a minimised window leaves it in the Dock: it is restored first.
+    const auto minimised = ax.copyAttributeValue(window, QStringLiteral("AXMinimized"));
+    if (minimised.error == platform::ax_error::success && minimised.value) {
+        if (const bool* flag = std::get_if<bool>(&*minimised.value); flag && *flag) {
+            ax.setAttributeValue(window, QStringLiteral("AXMinimized"), false);
+        }
+    }
+    // The activated client brings its main window forward: make it this one.
+    ax.setAttributeValue(window, QStringLiteral("AXMain"), true);
+    if (const auto error = ax.performAction(window, QStringLiteral("AXRaise"));
+        error != platform::ax_error::success) {
+        note(ports, QStringLiteral("Focus: AXRaise refused (result=%1)").arg(error));
+    }
+}
+
 void raiseSessionWindow(const FocusPorts& ports, const SessionInfo& session) {
     const auto window = findSessionWindow(ports, session.title);
     if (!window) {
         return;
     }
-    if (const auto pid = remoteClientPID(ports)) {
-        if (const auto client = ports.workspace.runningApplication(*pid)) {
-            ports.workspace.activate(*client, platform::activateAllWindows);
+    if (const auto client = runningClient(ports)) {
+        if (!ports.applications.activate(*client, platform::activateAllWindows)) {
+            note(ports, QStringLiteral("Focus: activation of %1 refused (pid=%2)")
+                            .arg(ports.client.processName)
+                            .arg(client->processIdentifier));
         }
     }
-    ports.dispatch.mainQueue()->asyncAfter(raiseDelay, [ports, window = *window] {
-        ports.accessibility.performAction(window, QStringLiteral("AXRaise"));  // result ignored
-    });
+    ports.dispatch.mainQueue()->asyncAfter(
+        raiseDelay, [ports, window = *window] { raiseWindow(ports, window); });
 }
 
 }  // namespace
 
 void focusSession(const FocusPorts& ports, const SessionInfo& session) {
-    ports.workspace.activateSelfIgnoringOtherApps();
+    ports.applications.activateSelfIgnoringOtherApps();
+    // Where activation is cooperative only the active application can hand it over, and only
+    // while it handles the user's action: now, not in the later stages.
+    if (session.title && !session.title->isEmpty()) {
+        if (const auto client = runningClient(ports)) {
+            ports.applications.yieldActivation(*client);
+        }
+    }
     ports.dispatch.mainQueue()->asyncAfter(
         clientActivationDelay, [ports, session] { raiseSessionWindow(ports, session); });
 }

@@ -8,9 +8,9 @@ namespace nmt {
 
 using namespace platform;
 
-int countLargeHiddenWindows(WorkspacePort& workspace, WindowListPort& windowList,
+int countLargeHiddenWindows(ApplicationsPort& applications, WindowListPort& windowList,
                             const RemoteClient& client, DebugCollector* collector) {
-    const auto instances = workspace.runningApplications(client.bundleIdentifier);
+    const auto instances = applications.runningApplications(client.bundleIdentifier);
     if (instances.empty()) {
         return 0;
     }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "debuglog/DebugCollector.h"
+#include "platform/Applications.h"
 #include "platform/WindowList.h"
-#include "platform/Workspace.h"
 #include "session/RemoteClient.h"
 
 namespace nmt {
@@ -12,7 +12,7 @@ inline constexpr double hiddenSessionMinWidth = 1400;
 inline constexpr double hiddenSessionMinHeight = 800;
 
 // Large ordinary windows of every running client instance in the window-server list.
-int countLargeHiddenWindows(platform::WorkspacePort& workspace,
+int countLargeHiddenWindows(platform::ApplicationsPort& applications,
                             platform::WindowListPort& windowList, const RemoteClient& client,
                             DebugCollector* collector);
 

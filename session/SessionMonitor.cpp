@@ -19,6 +19,7 @@ struct PassContext {
 struct SessionMonitor::Impl {
     Impl(Ports ports, std::shared_ptr<DebugLog> log)
         : dispatch(ports.dispatch),
+          workspace(ports.workspace),
           detection(ports.detection),
           debugLog(std::move(log)),
           poller(dispatch, queueLabel(), platform::QualityOfService::utility) {}
@@ -30,6 +31,7 @@ struct SessionMonitor::Impl {
     static void poll(const PassContext& context);
 
     platform::Dispatcher& dispatch;
+    platform::WorkspacePort& workspace;
     const DetectionPorts detection;
     const std::shared_ptr<DebugLog> debugLog;
     platform::Poller poller;
@@ -47,7 +49,7 @@ SessionMonitor::SessionMonitor(Ports ports, std::shared_ptr<DebugLog> debugLog)
 
 SessionMonitor::~SessionMonitor() {
     if (impl_->wakeObserver) {
-        impl_->detection.workspace.removeWakeObserver(*impl_->wakeObserver);
+        impl_->workspace.removeWakeObserver(*impl_->wakeObserver);
     }
 }
 
@@ -59,19 +61,34 @@ void SessionMonitor::start() {
 }
 
 void SessionMonitor::registerWakeObserver() {
-    auto& workspace = impl_->detection.workspace;
+    auto& workspace = impl_->workspace;
     if (impl_->wakeObserver) {
         workspace.removeWakeObserver(*impl_->wakeObserver);
     }
     const std::weak_ptr<SessionMonitor> weak = weak_from_this();
     // Runs on whichever thread reports the wake; it only queues the extra pass.
     impl_->wakeObserver = workspace.addWakeObserver(
-        [weak, queue = impl_->poller.weakQueue(), context = impl_->passContext(weak)] {
+        [weak, queue = impl_->poller.weakQueue(),
+         pass = impl_->poller.unlessStopped(
+             [context = impl_->passContext(weak)] { Impl::poll(context); })] {
             if (weak.expired()) {
                 return;
             }
             if (auto target = queue.lock()) {
-                target->asyncAfter(wakeDelay, [context] { Impl::poll(context); });
+                target->asyncAfter(wakeDelay, pass);
+            }
+        });
+}
+
+void SessionMonitor::stop(std::function<void()> stopped) {
+    if (impl_->wakeObserver) {
+        impl_->workspace.removeWakeObserver(*impl_->wakeObserver);
+        impl_->wakeObserver.reset();
+    }
+    impl_->poller.stop(
+        [main = std::weak_ptr(impl_->dispatch.mainQueue()), stopped = std::move(stopped)] {
+            if (auto queue = main.lock()) {
+                queue->async(stopped);
             }
         });
 }

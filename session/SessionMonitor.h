@@ -6,12 +6,14 @@
 
 #include "debuglog/DebugLog.h"
 #include "platform/Dispatch.h"
+#include "platform/Workspace.h"
 #include "session/DetectSessions.h"
 #include "session/DetectorStatus.h"
 
 #include <QDateTime>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,6 +25,7 @@ class SessionMonitor : public QObject, public std::enable_shared_from_this<Sessi
 public:
     struct Ports {
         DetectionPorts detection;
+        platform::WorkspacePort& workspace;  // for the system-wake notification
         platform::Dispatcher& dispatch;
     };
 
@@ -32,6 +35,9 @@ public:
 
     // First pass at once on the monitor's queue, then every 5 seconds; registers for wake.
     void start();
+    // Ends monitoring early, for a quit: no pass after the one running now. `stopped` runs on
+    // the main thread once that pass has returned, at once when none runs.
+    void stop(std::function<void()> stopped);
 
     // Written only on the main thread.
     const DetectorStatus& status() const { return status_; }

@@ -4,14 +4,13 @@
 // ports behind focusing, reports and opening links.
 
 #include "permissions/PermissionsService.h"
+#include "platform/ApplicationVersion.h"
 #include "platform/Dispatch.h"
+#include "platform/Files.h"
 #include "platform/LoginItem.h"
-#include "platform/Processes.h"
 #include "platform/Workspace.h"
 #include "session/FocusSession.h"
 #include "session/SessionMonitor.h"
-
-#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -31,8 +30,8 @@ struct UiEnvironment {
     platform::Dispatcher& dispatch;
     // The application's orderly quit.
     std::function<void()> quit = [] {};
-    // The application's information dictionary, for the version line.
-    QVariantMap applicationInfo = {};
+    // For the version line.
+    platform::ApplicationVersion applicationVersion = {};
     // "Start at Login" in the menu; none where the application offers no such switch.
     platform::LoginItemPort* loginItem = nullptr;
 };

@@ -53,7 +53,9 @@ struct Desktop {
         return x11 ? static_cast<AppleEventsPort&>(*x11) : *simulated;
     }
     WindowListPort& windowList() { return x11 ? static_cast<WindowListPort&>(*x11) : *simulated; }
-    WorkspacePort& applications() { return x11 ? static_cast<WorkspacePort&>(*x11) : *simulated; }
+    ApplicationsPort& applications() {
+        return x11 ? static_cast<ApplicationsPort&>(*x11) : *simulated;
+    }
 };
 
 Desktop makeDesktop(std::function<void(const QString&)> note) {
@@ -66,8 +68,7 @@ Desktop makeDesktop(std::function<void(const QString&)> note) {
             d.x11 = std::make_unique<x11::X11Desktop>(
                 std::move(display), x11::X11Desktop::Options{freerdpClient.bundleIdentifier,
                                                              [bus] { return bus->isEnabled(); },
-                                                             [bus] { return bus->enable(); },
-                                                             {}});
+                                                             [bus] { return bus->enable(); }});
             d.client = freerdpClient;
             if (note) {
                 note(QStringLiteral("Tracking %1 on the X11 display")
@@ -95,13 +96,14 @@ public:
     explicit LinuxPlatform(PlatformOptions options)
         : dispatch_(setUpQueueThread),
           desktop_(makeDesktop(options.note)),
-          workspace_(desktop_.applications(), QDBusConnection::systemBus(), settingsOpener()),
+          workspace_(QDBusConnection::systemBus()),
           loginItem_(QCoreApplication::applicationFilePath(), std::move(options.note)) {}
 
     Dispatcher& dispatch() override { return dispatch_; }
     AccessibilityPort& accessibility() override { return desktop_.accessibility(); }
     AppleEventsPort& appleEvents() override { return desktop_.appleEvents(); }
     WindowListPort& windowList() override { return desktop_.windowList(); }
+    ApplicationsPort& applications() override { return desktop_.applications(); }
     RemoteClient remoteClient() override { return desktop_.client; }
     WorkspacePort& workspace() override { return workspace_; }
     ProcessesPort& processes() override { return processes_; }
@@ -115,8 +117,9 @@ public:
                                QStringLiteral("/../share/norvane-mac-toolkit/scripts"));
     }
 
-    QVariantMap applicationInfo() override {
-        return {{QStringLiteral("CFBundleShortVersionString"), QStringLiteral(NMT_VERSION)}};
+    // The build's project version; no build number of its own.
+    ApplicationVersion applicationVersion() override {
+        return {QStringLiteral(NMT_VERSION), std::nullopt};
     }
 
     void onTerminationRequest(std::function<void()> handler) override {
@@ -124,14 +127,6 @@ public:
     }
 
 private:
-    // On X11, "Grant" turns the desktop's accessibility switch on.
-    std::function<bool(const QUrl&)> settingsOpener() {
-        if (!desktop_.x11) {
-            return {};
-        }
-        return [x11 = desktop_.x11.get()](const QUrl& url) { return x11->openURL(url); };
-    }
-
     ThreadDispatcher dispatch_;
     Desktop desktop_;
     LinuxWorkspace workspace_;

@@ -10,35 +10,12 @@
 
 namespace nmt::platform {
 
-LinuxWorkspace::LinuxWorkspace(WorkspacePort& applications, const QDBusConnection& bus,
-                               std::function<bool(const QUrl&)> openSettings)
-    : applications_(applications),
-      openSettings_(std::move(openSettings)),
-      wakeSource_(std::make_unique<LogindWakeSource>([this] { notifyWake(); }, bus)) {}
+LinuxWorkspace::LinuxWorkspace(const QDBusConnection& bus)
+    : wakeSource_(std::make_unique<LogindWakeSource>([this] { notifyWake(); }, bus)) {}
 
 LinuxWorkspace::~LinuxWorkspace() = default;
 
-std::vector<RunningApplication> LinuxWorkspace::runningApplications(
-    const QString& bundleIdentifier) {
-    return applications_.runningApplications(bundleIdentifier);
-}
-
-std::optional<RunningApplication> LinuxWorkspace::runningApplication(std::int32_t pid) {
-    return applications_.runningApplication(pid);
-}
-
-bool LinuxWorkspace::activate(const RunningApplication& app, unsigned options) {
-    return applications_.activate(app, options);
-}
-
-void LinuxWorkspace::activateSelfIgnoringOtherApps() {
-    applications_.activateSelfIgnoringOtherApps();
-}
-
 bool LinuxWorkspace::openURL(const QUrl& url) {
-    if (openSettings_ && url.scheme() == QLatin1String("x-apple.systempreferences")) {
-        return openSettings_(url);
-    }
     // A QUrl cannot carry a file name that is not UTF-8: such a file goes to the same opener as
     // its URL text, which holds the name's own bytes.
     if (url.isLocalFile() && !isUtf8Path(url.toLocalFile())) {

@@ -143,6 +143,7 @@ AXCopyResult toCopyResult(std::int32_t error, CFTypeRef value) {
 }
 
 AXElement retainElement(CFTypeRef element) {
+    AXUIElementSetMessagingTimeout(static_cast<AXUIElementRef>(element), axMessagingTimeoutSeconds);
     CFRetain(element);
     return AXElement{reinterpret_cast<std::uintptr_t>(element),
                      std::shared_ptr<const void>(element, [](const void* e) { CFRelease(e); })};

@@ -27,7 +27,11 @@ std::optional<PropertyValue> toPropertyValue(CFTypeRef value);
 AXValue toAXValue(CFTypeRef value);
 // One attribute read: its error code and what it copied out (may be null).
 AXCopyResult toCopyResult(std::int32_t error, CFTypeRef value);
-// An element handle that shares one reference to `element` (retained here).
+// Every Accessibility message to an element handed out gives up after this many seconds.
+inline constexpr float axMessagingTimeoutSeconds = 1.0f;
+
+// An element handle that shares one reference to `element` (retained here), with its messaging
+// timeout set: an element made by another element's attribute does not inherit it.
 AXElement retainElement(CFTypeRef element);
 
 }  // namespace nmt::platform::macos

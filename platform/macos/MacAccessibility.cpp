@@ -21,17 +21,30 @@ AXUIElementRef elementOf(const AXElement& element) {
 
 }  // namespace
 
+MacAccessibility::MacAccessibility(std::function<void()> openSettingsPage)
+    : openSettingsPage_(std::move(openSettingsPage)) {
+    // Set on the system-wide element, the timeout is the default of every element, those the
+    // platform makes inside a call included; setting it messages nobody.
+    const auto systemWide = CFRef<AXUIElementRef>::adopt(AXUIElementCreateSystemWide());
+    if (systemWide.get()) {
+        AXUIElementSetMessagingTimeout(systemWide.get(), axMessagingTimeoutSeconds);
+    }
+}
+
 bool MacAccessibility::isProcessTrusted() {
     return AXIsProcessTrusted() != 0;
 }
 
-bool MacAccessibility::requestTrust() {
+void MacAccessibility::requestAccessibilityGrant() {
     const void* keys[] = {kAXTrustedCheckOptionPrompt};
     const void* values[] = {kCFBooleanTrue};
     const auto options = CFRef<CFDictionaryRef>::adopt(
         CFDictionaryCreate(kCFAllocatorDefault, keys, values, 1, &kCFTypeDictionaryKeyCallBacks,
                            &kCFTypeDictionaryValueCallBacks));
-    return AXIsProcessTrustedWithOptions(options.get()) != 0;
+    AXIsProcessTrustedWithOptions(options.get());  // the answer shows in the next poll
+    if (openSettingsPage_) {
+        openSettingsPage_();
+    }
 }
 
 AXElement MacAccessibility::createApplication(std::int32_t pid) {
@@ -62,6 +75,24 @@ AXCopyResult MacAccessibility::copyAttributeValue(const AXElement& element,
         return {error, AXValue(cappedTitle(std::move(title), cut))};
     }
     return toCopyResult(error, value.get());
+}
+
+std::int32_t MacAccessibility::setAttributeValue(const AXElement& element, const QString& attribute,
+                                                 const AXValue& value) {
+    const AXUIElementRef ref = elementOf(element);
+    if (!ref) {
+        return ax_error::invalidUIElement;
+    }
+    const auto name = makeCFString(attribute);
+    if (const bool* flag = std::get_if<bool>(&value)) {
+        // The constant booleans are never released.
+        return AXUIElementSetAttributeValue(ref, name.get(),
+                                            *flag ? kCFBooleanTrue : kCFBooleanFalse);
+    }
+    if (const QString* text = std::get_if<QString>(&value)) {
+        return AXUIElementSetAttributeValue(ref, name.get(), makeCFString(*text).get());
+    }
+    return ax_error::illegalArgument;
 }
 
 AXPidResult MacAccessibility::getPid(const AXElement& element) {

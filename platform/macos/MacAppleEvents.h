@@ -27,11 +27,15 @@ public:
     std::int32_t determinePermissionToAutomateTarget(AEDesc target, std::uint32_t eventClass,
                                                      std::uint32_t eventId, bool askUser) override;
     std::optional<AEDesc> descriptorWithBundleIdentifier(const QString& bundleIdentifier) override;
+    // NSRunningApplication, which is thread-safe, answers for the target.
+    bool isTargetRunning(const QString& bundleIdentifier) override;
+    // NSWorkspace opens the application without activating it, on the main thread.
+    void launchTarget(const QString& bundleIdentifier) override;
 
     struct Descriptors;
 
 private:
-    // The permission queries run on the permissions queue and on the main thread.
+    // The permission queries run on the permissions queues and on the main thread.
     std::mutex mutex_;
     std::unique_ptr<Descriptors> descriptors_;
 };

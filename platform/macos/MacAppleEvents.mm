@@ -3,6 +3,7 @@
 #include "platform/macos/CFValues.h"
 #include "platform/macos/NSStrings.h"
 
+#import <AppKit/AppKit.h>
 #include <CoreServices/CoreServices.h>
 #import <Foundation/Foundation.h>
 
@@ -148,6 +149,38 @@ std::optional<AEDesc> MacAppleEvents::descriptorWithBundleIdentifier(
         descriptors_->byBundle.emplace(bundleIdentifier, std::pair{id, descriptor});
         return AEDesc{id};
     }
+}
+
+bool MacAppleEvents::isTargetRunning(const QString& bundleIdentifier) {
+    @autoreleasepool {
+        // Until it has finished launching the target does not answer Apple events yet.
+        NSArray<NSRunningApplication*>* running = [NSRunningApplication
+            runningApplicationsWithBundleIdentifier:toNSString(bundleIdentifier)];
+        const NSUInteger count = running.count;
+        for (NSUInteger i = 0; i < count; ++i) {
+            if ([running objectAtIndex:i].finishedLaunching) {
+                return true;
+            }
+        }
+        return false;
+    }
+}
+
+void MacAppleEvents::launchTarget(const QString& bundleIdentifier) {
+    NSString* identifier = toNSString(bundleIdentifier);
+    [NSOperationQueue.mainQueue addOperationWithBlock:^{
+      NSWorkspace* workspace = NSWorkspace.sharedWorkspace;
+      NSURL* application = [workspace URLForApplicationWithBundleIdentifier:identifier];
+      if (!application) {
+          return;
+      }
+      NSWorkspaceOpenConfiguration* configuration = [NSWorkspaceOpenConfiguration configuration];
+      configuration.activates = NO;
+      // Whether it started shows in isTargetRunning.
+      [workspace openApplicationAtURL:application
+                        configuration:configuration
+                    completionHandler:nil];
+    }];
 }
 
 }  // namespace nmt::platform::macos

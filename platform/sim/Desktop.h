@@ -34,6 +34,8 @@ struct Window {
     std::map<QString, platform::AXCopyResult> axOverrides;
     // A raw window-server dictionary that replaces the derived one.
     std::optional<platform::PropertyDict> windowServerEntry;
+    // What AXRaise answers; 0 raises the window.
+    std::int32_t raiseError = 0;
 };
 
 struct Client {
@@ -41,6 +43,8 @@ struct Client {
     QString bundleIdentifier = defaultClientBundleIdentifier;
     std::vector<Window> windows;
     std::optional<platform::AXCopyResult> axWindowsOverride;
+    // False: the system refuses to activate it.
+    bool activates = true;
 };
 
 namespace system_events {
@@ -70,6 +74,13 @@ struct Desktop {
     std::optional<system_events::Answer> systemEvents;
     // Absent: derived from every client's windows.
     std::optional<WindowServerAnswer> windowServer;
+    // System Events, the target of the automation question: whether it runs, and whether
+    // launching it starts it. Asked about while it does not run, it answers -600 (procNotFound).
+    bool systemEventsRunning = true;
+    bool systemEventsStartsOnLaunch = true;
+    // How long a System Events script takes to answer: a slow, or stuck, System Events.
+    double systemEventsDelaySeconds = 0;
+    static constexpr double maxSystemEventsDelaySeconds = 300;
 };
 
 }  // namespace nmt::sim

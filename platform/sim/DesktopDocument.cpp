@@ -31,12 +31,17 @@ public:
     std::optional<QString> problem;
 
     Desktop desktop(const QJsonObject& root) {
-        expectKeys(
-            root, "document",
-            {"accessibilityTrusted", "automation", "clients", "systemEvents", "windowServer"});
+        expectKeys(root, "document",
+                   {"accessibilityTrusted", "automation", "clients", "systemEvents", "windowServer",
+                    "systemEventsRunning", "systemEventsDelaySeconds"});
         Desktop d;
         d.axTrusted = optionalBool(root, "accessibilityTrusted", "document").value_or(true);
         d.automationAnswer = automation(root);
+        d.systemEventsRunning =
+            optionalBool(root, "systemEventsRunning", "document").value_or(true);
+        if (root.contains("systemEventsDelaySeconds")) {
+            d.systemEventsDelaySeconds = delay(root.value("systemEventsDelaySeconds"));
+        }
         if (root.contains("clients")) {
             const QJsonArray clients = array(root.value("clients"), "clients");
             for (qsizetype i = 0; i < clients.size(); ++i) {
@@ -117,6 +122,17 @@ private:
             fail(where, QStringLiteral("expected text"));
         }
         return v.toString();
+    }
+
+    double delay(const QJsonValue& v) {
+        const QString where = QStringLiteral("systemEventsDelaySeconds");
+        const double seconds = number(v, where);
+        if (seconds < 0 || seconds > Desktop::maxSystemEventsDelaySeconds) {
+            fail(where, QStringLiteral("expected 0 to %1 seconds")
+                            .arg(Desktop::maxSystemEventsDelaySeconds));
+            return 0;
+        }
+        return seconds;
     }
 
     std::int32_t automation(const QJsonObject& root) {

@@ -3,6 +3,7 @@
 #include "platform/PrivateFile.h"
 #include "platform/sim/DesktopDocument.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 
 namespace nmt::sim {
 
@@ -78,10 +80,29 @@ void appendEventLine(const QString& path, const Event& e) {
         line["pid"] = raise->pid;
         line["window"] = raise->windowIndex;
         line["title"] = raise->title;
+    } else if (auto* yield = std::get_if<event::ActivationYielded>(&e)) {
+        line["event"] = "yield";
+        line["pid"] = yield->pid;
+    } else if (auto* set = std::get_if<event::WindowAttributeSet>(&e)) {
+        line["event"] = "setAttribute";
+        line["pid"] = set->pid;
+        line["window"] = set->windowIndex;
+        line["attribute"] = set->attribute;
+        line["value"] = set->value;
+    } else if (std::holds_alternative<event::AccessibilityGrantRequested>(e)) {
+        line["event"] = "grant";
+    } else if (auto* launch = std::get_if<event::TargetLaunched>(&e)) {
+        line["event"] = "launch";
+        line["bundleIdentifier"] = launch->bundleIdentifier;
+    } else if (auto* asked = std::get_if<event::PermissionAsked>(&e); asked && asked->askUser) {
+        line["event"] = "automationQuestion";
     } else {
-        // Permission queries (one every poll) and opened URLs are not part of the focus log.
+        // Permission queries (one every poll) are not part of the focus log.
         return;
     }
+    // The sink runs on the thread that caused the event.
+    const QCoreApplication* app = QCoreApplication::instance();
+    line["mainThread"] = app && QThread::currentThread() == app->thread();
     line["time"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     // Beside a document the user chose: a link planted under the log's name is not written
     // through, and neither is a folder of someone else.

@@ -2,6 +2,9 @@
 
 #include "platform/TitleCap.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace nmt::sim {
 
 using namespace platform;
@@ -11,6 +14,7 @@ namespace {
 constexpr std::uint32_t applicationIndex = 0xFFFFFFFFu;
 constexpr std::int32_t errAEEventNotPermitted = -1743;
 constexpr std::int32_t errAEDescNotFound = -1701;
+constexpr std::int32_t procNotFound = -600;
 
 AXElement elementFor(std::int32_t pid, std::uint32_t index) {
     return {(std::uint64_t(std::uint32_t(pid)) << 32) | index, nullptr};
@@ -63,11 +67,16 @@ std::vector<const Client*> clientsWithBundle(const Desktop& d, const QString& bu
 
 class SimulatedScript final : public AppleScript {
 public:
-    explicit SimulatedScript(AppleScriptOutcome outcome) : outcome_(std::move(outcome)) {}
-    AppleScriptOutcome executeAndReturnError() override { return outcome_; }
+    SimulatedScript(AppleScriptOutcome outcome, std::function<void()> beforeAnswer)
+        : outcome_(std::move(outcome)), beforeAnswer_(std::move(beforeAnswer)) {}
+    AppleScriptOutcome executeAndReturnError() override {
+        beforeAnswer_();
+        return outcome_;
+    }
 
 private:
     AppleScriptOutcome outcome_;
+    std::function<void()> beforeAnswer_;
 };
 
 }  // namespace
@@ -131,6 +140,26 @@ std::vector<QString> SimulatedDesktop::scriptSources() const {
     return scriptSources_;
 }
 
+std::vector<PortCall> SimulatedDesktop::calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+}
+
+void SimulatedDesktop::setScriptGate(std::function<void()> gate) {
+    auto shared = gate ? std::make_shared<const std::function<void()>>(std::move(gate)) : nullptr;
+    std::lock_guard lock(mutex_);
+    scriptGate_ = std::move(shared);
+}
+
+void SimulatedDesktop::recordCall(const char* operation) {
+    if (!keepsRecords_) {
+        return;
+    }
+    PortCall call{QString::fromLatin1(operation), std::this_thread::get_id()};
+    std::lock_guard lock(mutex_);
+    calls_.push_back(std::move(call));
+}
+
 std::size_t SimulatedDesktop::liveDescriptorCount() const {
     std::lock_guard lock(mutex_);
     return liveDescriptors_.size();
@@ -150,18 +179,16 @@ void SimulatedDesktop::record(Event e) {
     }
 }
 
-void SimulatedDesktop::simulateWake() {
-    wakeObservers_.notify();
-}
-
-std::size_t SimulatedDesktop::wakeObserverCount() const {
-    return wakeObservers_.size();
-}
-
 // Accessibility
 
 bool SimulatedDesktop::isProcessTrusted() {
+    recordCall("isProcessTrusted");
     return snapshot()->axTrusted;
+}
+
+void SimulatedDesktop::requestAccessibilityGrant() {
+    recordCall("requestAccessibilityGrant");
+    record(event::AccessibilityGrantRequested{});
 }
 
 long SimulatedDesktop::liveElementCount() const {
@@ -188,11 +215,13 @@ AXCopyResult SimulatedDesktop::handOut(AXCopyResult result) const {
 }
 
 AXElement SimulatedDesktop::createApplication(std::int32_t pid) {
+    recordCall("createApplication");
     return handOut(elementFor(pid, applicationIndex));
 }
 
 AXCopyResult SimulatedDesktop::copyAttributeValue(const AXElement& element,
                                                   const QString& attribute) {
+    recordCall("copyAttributeValue");
     const Snapshot snap = snapshot();
     const Desktop& d = *snap;
     if (!d.axTrusted) {
@@ -246,7 +275,31 @@ AXCopyResult SimulatedDesktop::copyAttributeValue(const AXElement& element,
     return {ax_error::attributeUnsupported, std::nullopt};
 }
 
+std::int32_t SimulatedDesktop::setAttributeValue(const AXElement& element, const QString& attribute,
+                                                 const AXValue& value) {
+    recordCall("setAttributeValue");
+    const Snapshot snap = snapshot();
+    const Desktop& d = *snap;
+    if (!d.axTrusted) {
+        return ax_error::apiDisabled;
+    }
+    const Window* window = findWindow(d, element);
+    if (!window) {
+        return ax_error::invalidUIElement;
+    }
+    if (attribute != QLatin1String("AXMinimized") && attribute != QLatin1String("AXMain")) {
+        return ax_error::attributeUnsupported;
+    }
+    const bool* flag = std::get_if<bool>(&value);
+    if (!flag) {
+        return ax_error::illegalArgument;
+    }
+    record(event::WindowAttributeSet{pidOf(element), int(indexOf(element)), attribute, *flag});
+    return ax_error::success;
+}
+
 AXPidResult SimulatedDesktop::getPid(const AXElement& element) {
+    recordCall("getPid");
     const Snapshot snap = snapshot();
     const Desktop& d = *snap;
     const Client* client = findClient(d, pidOf(element));
@@ -260,6 +313,7 @@ AXPidResult SimulatedDesktop::getPid(const AXElement& element) {
 }
 
 std::int32_t SimulatedDesktop::performAction(const AXElement& element, const QString& action) {
+    recordCall("performAction");
     const Snapshot snap = snapshot();
     const Desktop& d = *snap;
     if (!d.axTrusted) {
@@ -272,12 +326,16 @@ std::int32_t SimulatedDesktop::performAction(const AXElement& element, const QSt
     if (action != QLatin1String("AXRaise")) {
         return ax_error::failure;
     }
+    if (window->raiseError != ax_error::success) {
+        return window->raiseError;
+    }
     record(event::WindowRaised{pidOf(element), int(indexOf(element)),
                                window->title.value_or(QString())});
     return ax_error::success;
 }
 
 std::int32_t SimulatedDesktop::ownPid() {
+    recordCall("ownPid");
     return snapshot()->ownPid;
 }
 
@@ -306,24 +364,42 @@ system_events::Answer SimulatedDesktop::systemEventsAnswer(const Desktop& d) {
 }
 
 std::unique_ptr<AppleScript> SimulatedDesktop::createScript(const QString& source) {
+    recordCall("createScript");
+    std::shared_ptr<const std::function<void()>> gate;
     {
         std::lock_guard lock(mutex_);
         if (keepsRecords_) {
             scriptSources_.push_back(source);
         }
+        gate = scriptGate_;
     }
-    const auto answer = systemEventsAnswer(*snapshot());
+    const Snapshot snap = snapshot();
+    const auto answer = systemEventsAnswer(*snap);
     if (std::holds_alternative<system_events::CannotCreateScript>(answer)) {
         return nullptr;
     }
+    // The script lives only within the pass that made it, so the desktop outlives it.
+    const double delay =
+        std::clamp(snap->systemEventsDelaySeconds, 0.0, Desktop::maxSystemEventsDelaySeconds);
+    auto beforeAnswer = [this, gate, delay] {
+        recordCall("executeAndReturnError");
+        if (delay > 0) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+        }
+        if (gate) {
+            (*gate)();
+        }
+    };
     if (auto* error = std::get_if<system_events::Error>(&answer)) {
-        return std::make_unique<SimulatedScript>(AppleScriptError{error->info});
+        return std::make_unique<SimulatedScript>(AppleScriptError{error->info},
+                                                 std::move(beforeAnswer));
     }
     return std::make_unique<SimulatedScript>(
-        AppleScriptResult{std::get<system_events::Output>(answer).text});
+        AppleScriptResult{std::get<system_events::Output>(answer).text}, std::move(beforeAnswer));
 }
 
 AECreateResult SimulatedDesktop::createDesc(std::uint32_t, const QByteArray&) {
+    recordCall("createDesc");
     const auto error = snapshot()->createDescError;
     if (error != 0) {
         return {error, std::nullopt};
@@ -335,22 +411,48 @@ AECreateResult SimulatedDesktop::createDesc(std::uint32_t, const QByteArray&) {
 }
 
 std::int32_t SimulatedDesktop::disposeDesc(AEDesc desc) {
+    recordCall("disposeDesc");
     std::lock_guard lock(mutex_);
     return liveDescriptors_.erase(desc.id) ? 0 : errAEDescNotFound;
 }
 
 std::int32_t SimulatedDesktop::determinePermissionToAutomateTarget(AEDesc, std::uint32_t,
                                                                    std::uint32_t, bool askUser) {
+    recordCall("determinePermissionToAutomateTarget");
     record(event::PermissionAsked{askUser});
-    return snapshot()->automationAnswer;
+    const Snapshot snap = snapshot();
+    if (!targetRuns(*snap)) {
+        return procNotFound;
+    }
+    return snap->automationAnswer;
 }
 
 std::optional<AEDesc> SimulatedDesktop::descriptorWithBundleIdentifier(const QString&) {
+    recordCall("descriptorWithBundleIdentifier");
     if (!snapshot()->bundleDescriptorAvailable) {
         return std::nullopt;
     }
     // Owned by the platform object, never disposed by the caller.
     return AEDesc{0};
+}
+
+bool SimulatedDesktop::targetRuns(const Desktop& d) const {
+    std::lock_guard lock(mutex_);
+    return d.systemEventsRunning || (targetLaunched_ && d.systemEventsStartsOnLaunch);
+}
+
+bool SimulatedDesktop::isTargetRunning(const QString&) {
+    recordCall("isTargetRunning");
+    return targetRuns(*snapshot());
+}
+
+void SimulatedDesktop::launchTarget(const QString& bundleIdentifier) {
+    recordCall("launchTarget");
+    {
+        std::lock_guard lock(mutex_);
+        targetLaunched_ = true;
+    }
+    record(event::TargetLaunched{bundleIdentifier});
 }
 
 // Window server
@@ -385,6 +487,7 @@ WindowServerAnswer SimulatedDesktop::windowServerAnswer(const Desktop& d) {
 }
 
 std::optional<PropertyValue> SimulatedDesktop::copyWindowInfo(std::uint32_t, std::uint32_t) {
+    recordCall("copyWindowInfo");
     const auto answer = windowServerAnswer(*snapshot());
     if (auto* value = std::get_if<PropertyValue>(&answer)) {
         return *value;
@@ -415,7 +518,9 @@ std::optional<RunningApplication> SimulatedDesktop::runningApplication(std::int3
 }
 
 bool SimulatedDesktop::activate(const RunningApplication& app, unsigned options) {
-    if (!runningApplication(app.processIdentifier)) {
+    const Snapshot snap = snapshot();
+    const Client* client = findClient(*snap, app.processIdentifier);
+    if (!client || !client->activates) {
         return false;
     }
     record(event::AppActivated{app.processIdentifier, options});
@@ -426,17 +531,8 @@ void SimulatedDesktop::activateSelfIgnoringOtherApps() {
     record(event::SelfActivated{});
 }
 
-bool SimulatedDesktop::openURL(const QUrl& url) {
-    record(event::UrlOpened{url});
-    return true;
-}
-
-WakeObserverToken SimulatedDesktop::addWakeObserver(std::function<void()> onWake) {
-    return wakeObservers_.add(std::move(onWake));
-}
-
-void SimulatedDesktop::removeWakeObserver(WakeObserverToken token) {
-    wakeObservers_.remove(token);
+void SimulatedDesktop::yieldActivation(const RunningApplication& app) {
+    record(event::ActivationYielded{app.processIdentifier});
 }
 
 }  // namespace nmt::sim

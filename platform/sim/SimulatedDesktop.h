@@ -5,9 +5,8 @@
 // application gives it a provider that reads a document on every call.
 
 #include "platform/AppleEvents.h"
-#include "platform/WakeObservers.h"
+#include "platform/Applications.h"
 #include "platform/WindowList.h"
-#include "platform/Workspace.h"
 #include "platform/sim/Desktop.h"
 
 #include <atomic>
@@ -15,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -39,18 +39,42 @@ struct PermissionAsked {
     bool askUser;
     bool operator==(const PermissionAsked&) const = default;
 };
-struct UrlOpened {
-    QUrl url;
-    bool operator==(const UrlOpened&) const = default;
+// The user was asked to grant Accessibility (the platform's prompt and settings page).
+struct AccessibilityGrantRequested {
+    bool operator==(const AccessibilityGrantRequested&) const = default;
+};
+struct TargetLaunched {
+    QString bundleIdentifier;
+    bool operator==(const TargetLaunched&) const = default;
+};
+struct ActivationYielded {
+    std::int32_t pid;
+    bool operator==(const ActivationYielded&) const = default;
+};
+struct WindowAttributeSet {
+    std::int32_t pid;
+    int windowIndex;
+    QString attribute;
+    bool value;
+    bool operator==(const WindowAttributeSet&) const = default;
 };
 }  // namespace event
-using Event = std::variant<event::SelfActivated, event::AppActivated, event::WindowRaised,
-                           event::PermissionAsked, event::UrlOpened>;
+using Event =
+    std::variant<event::SelfActivated, event::AppActivated, event::WindowRaised,
+                 event::PermissionAsked, event::AccessibilityGrantRequested, event::TargetLaunched,
+                 event::ActivationYielded, event::WindowAttributeSet>;
+
+// One call of an Accessibility, Apple Events or window-server operation, and the thread it came
+// from: what a test needs to see which work runs on the main thread.
+struct PortCall {
+    QString operation;  // the port's function, e.g. "copyAttributeValue"
+    std::thread::id thread;
+};
 
 class SimulatedDesktop final : public platform::AccessibilityPort,
                                public platform::AppleEventsPort,
                                public platform::WindowListPort,
-                               public platform::WorkspacePort {
+                               public platform::ApplicationsPort {
 public:
     using Provider = std::function<Desktop()>;
     // A provider that hands out a shared, unchanging value: every call of every port reads it
@@ -75,19 +99,25 @@ public:
     void setEventSink(std::function<void(const Event&)> sink);
     // The source of every script created, oldest first.
     std::vector<QString> scriptSources() const;
+    // Every call of the Accessibility, Apple Events and window-server operations, oldest first
+    // (scripts' runs included).
+    std::vector<PortCall> calls() const;
+    // Runs inside every script run before it answers, on the thread that runs it: a test's way
+    // to hold a pass in the middle.
+    void setScriptGate(std::function<void()> gate);
     // Descriptors made by createDesc and not yet disposed.
     std::size_t liveDescriptorCount() const;
     // Accessibility elements handed out and not yet released.
     long liveElementCount() const;
-    // Delivers a system wake to every observer.
-    void simulateWake();
-    std::size_t wakeObserverCount() const;
 
     // Accessibility
     bool isProcessTrusted() override;
+    void requestAccessibilityGrant() override;
     platform::AXElement createApplication(std::int32_t pid) override;
     platform::AXCopyResult copyAttributeValue(const platform::AXElement& element,
                                               const QString& attribute) override;
+    std::int32_t setAttributeValue(const platform::AXElement& element, const QString& attribute,
+                                   const platform::AXValue& value) override;
     platform::AXPidResult getPid(const platform::AXElement& element) override;
     std::int32_t performAction(const platform::AXElement& element, const QString& action) override;
     std::int32_t ownPid() override;
@@ -102,20 +132,21 @@ public:
                                                      std::uint32_t eventId, bool askUser) override;
     std::optional<platform::AEDesc> descriptorWithBundleIdentifier(
         const QString& bundleIdentifier) override;
+    // Every target is System Events here.
+    bool isTargetRunning(const QString& bundleIdentifier) override;
+    void launchTarget(const QString& bundleIdentifier) override;
 
     // Window server
     std::optional<platform::PropertyValue> copyWindowInfo(std::uint32_t options,
                                                           std::uint32_t relativeToWindow) override;
 
-    // Applications and workspace
+    // Applications
     std::vector<platform::RunningApplication> runningApplications(
         const QString& bundleIdentifier) override;
     std::optional<platform::RunningApplication> runningApplication(std::int32_t pid) override;
     bool activate(const platform::RunningApplication& app, unsigned options) override;
     void activateSelfIgnoringOtherApps() override;
-    bool openURL(const QUrl& url) override;
-    platform::WakeObserverToken addWakeObserver(std::function<void()> onWake) override;
-    void removeWakeObserver(platform::WakeObserverToken token) override;
+    void yieldActivation(const platform::RunningApplication& app) override;
 
     // The derived answers, also used by the document reader's users.
     static system_events::Answer systemEventsAnswer(const Desktop& desktop);
@@ -123,6 +154,8 @@ public:
 
 private:
     void record(Event e);
+    void recordCall(const char* operation);
+    bool targetRuns(const Desktop& desktop) const;
     Snapshot snapshot() const;
     // Gives the element the desktop's own reference, counted until its last copy goes.
     platform::AXElement handOut(platform::AXElement element) const;
@@ -136,9 +169,11 @@ private:
     std::vector<Event> events_;
     std::function<void(const Event&)> sink_;
     std::vector<QString> scriptSources_;
+    std::vector<PortCall> calls_;
+    std::shared_ptr<const std::function<void()>> scriptGate_;
+    bool targetLaunched_ = false;
     std::set<std::uint64_t> liveDescriptors_;
     std::uint64_t nextDescriptor_ = 1;
-    platform::WakeObservers wakeObservers_;
     const std::shared_ptr<std::atomic<long>> liveElements_ = std::make_shared<std::atomic<long>>(0);
 };
 

@@ -254,8 +254,11 @@ nv_hms() {  # seconds -> h:mm:ss or m:ss
     fi
 }
 
-nv_ms_text() {  # microseconds -> "12.3 ms"
-    printf -v REPLY '%.1f ms' $(( $1 / 1000.0 ))
+nv_ms_text() {  # microseconds -> "152 ms", "12.3 ms", "< 0.1 ms": no more digits than ping gives
+    local -F ms=$(( $1 / 1000.0 ))
+    if (( ms < 0.05 )); then REPLY="< 0.1 ms"
+    elif (( ms >= 99.95 )); then printf -v REPLY '%.0f ms' $ms
+    else printf -v REPLY '%.1f ms' $ms; fi
 }
 
 # ---------------------------------------------------------------------------------------------
@@ -593,8 +596,46 @@ nv_proxy_endpoint() {
     nv_split_endpoint $u
 }
 
+# Did the connection on descriptor FD (of this process) to ADDRESS, made in US microseconds,
+# answer a handshake packet sent again? REPLY = yes, no or unknown. Linux counts each socket's
+# retransmissions, the opening SYN among them (`ss -ti` shows "retrans:now/total"), and times
+# the handshake by the packet it answered (TCP timestamps, "rtt:ms/..."). A path slower than the
+# first timeout sends the SYN again too, but its answer comes to the first one: the handshake's
+# round trip is then the whole connect time, not a second less.
+nv__syn_retransmitted() {  # address fd us
+    REPLY=unknown
+    [[ $NV_OS == linux ]] && nv_have ss && zmodload -F zsh/stat b:zstat 2>/dev/null || return 0
+    # The socket by its inode ("socket:[N]"): asking ss for the processes is far slower.
+    local -a link
+    zstat -L -A link +link /proc/$sysparams[pid]/fd/$2 2>/dev/null || return 0
+    [[ ${link[1]} == (#b)socket:\[(<->)\] ]] || return 0
+    local ino=$match[1] f line rtt=
+    local -i mine=0 found=0 again=0
+    nv_tmpname ssi; f=$REPLY
+    REPLY=unknown
+    nv_run 0.7 $f ss -H -t -i -e -n state established dst $1
+    if (( NV_RC != 0 )); then zf_rm -f $f; REPLY=unknown; return 0; fi
+    for line in ${(f)"$(<$f)"}; do
+        if [[ $line != [[:space:]]* ]]; then
+            mine=0
+            [[ $line == *" ino:$ino "* ]] && { mine=1; found=1 }
+        elif (( mine )); then
+            [[ $line == (#b)*[[:space:]]retrans:[0-9]##/([0-9]##)* ]] && (( match[1] > 0 )) && again=1
+            [[ $line == (#b)*[[:space:]]rtt:([0-9.]##)/* ]] && rtt=$match[1]
+        fi
+    done
+    zf_rm -f $f
+    REPLY=unknown
+    (( found )) || return 0
+    if (( ! again )); then REPLY=no
+    elif [[ -n $rtt ]]; then
+        (( rtt * 1000 < $3 - 500000 )) && REPLY=yes || REPLY=no
+    fi
+}
+
 # TCP connect through the shell's own socket support (IPv4), or nc for IPv6.
-# Prints "connected <µs>" or "refused" or "failed <why>".
+# Prints "connected <µs> [yes|no|unknown]" or "refused" or "failed <why>"; the third word of a
+# connection that took a second or more says whether its handshake had to be sent again.
 nv__tcp_connect() {
     local ip=$1 port=$2
     local -F t0=$EPOCHREALTIME
@@ -605,10 +646,13 @@ nv__tcp_connect() {
         # minute; in a job of its own nothing else needs cleaning up, so a stop ends it at once.
         [[ $sysparams[pid] != $$ ]] && trap - TERM INT HUP
         if ztcp $ip $port 2>$ef; then
-            local fd=$REPLY
+            local fd=$REPLY again=
             local -F t1=$EPOCHREALTIME
+            # A lost handshake packet is sent again after the kernel's first timeout of 1 s:
+            # only a connection that took that long can have needed it.
+            (( t1 - t0 >= 1.0 )) && { nv__syn_retransmitted $ip $fd $(( int((t1 - t0) * 1e6) )); again=$REPLY }
             ztcp -c $fd
-            print -r -- "connected $(( int((t1 - t0) * 1e6) ))"
+            print -r -- "connected $(( int((t1 - t0) * 1e6) ))${again:+ $again}"
         else
             err=$(<$ef)
             if [[ $err == *refused* ]]; then print -r -- refused

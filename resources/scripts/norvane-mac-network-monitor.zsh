@@ -29,10 +29,21 @@ typeset -ri OPEN_AFTER=2 CLOSE_AFTER=3
 typeset -ri DISCOVER_EVERY=15      # ticks between looks for the gateway and the relay
 typeset -ri SUMMARY_EVERY=30       # ticks between console summaries (one minute)
 typeset -ri RESOLVE_EVERY=150      # ticks between fresh lookups of the front end
-typeset -r PROBE_BOUND=1.8      # seconds a probe may take
-# A TCP connect must finish before a lost handshake packet is sent again (after 1 s), so that
-# a lost packet counts as lost rather than as a second of latency.
-typeset -r TCP_BOUND=0.9
+# A slow path is latency, not loss: a ping waits this long for its reply and a TCP connect may
+# take this long. Both are shorter than two ticks, so a round's probes report before the round
+# after next is due, however slowly they are answered.
+typeset -ri PING_WAIT=3 TCP_BOUND=3
+# How long after its bound a probe's job may take to report: a TCP probe then asks the system
+# whether its handshake was sent again.
+typeset -r JOB_SLACK=1.0
+# A handshake packet that is lost is sent again after 1 s, and the connection then succeeds a
+# second late: that is a lost packet, not a second of latency. Linux says so of every
+# connection; elsewhere a connect of 1 s or more that took RETRY_GAP longer than the pings'
+# round trip in the same round needed a second packet.
+typeset -r RETRY_GAP=0.5
+# Interactive remote desktop use: Microsoft's guidance for Azure Virtual Desktop asks for a
+# round trip below 150 ms between the client's network and the service.
+typeset -ri HIGH_US=150000
 
 typeset -i RUN_SECONDS=$(( MINUTES * 60 ))
 [[ $NORVANE_MONITOR_TEST_SECONDS == <2-> ]] && RUN_SECONDS=$NORVANE_MONITOR_TEST_SECONDS
@@ -41,14 +52,21 @@ typeset -i TOTAL_TICKS=$(( RUN_SECONDS / TICK ))
 nv_init NorvaneNetMonitor_ "Norvane Network Monitor"
 
 # ---------------------------------------------------------------------------------------------
-# Targets. SAMPLES[<id>.<tick>] holds microseconds of a reply or "L" for a lost probe; no entry
-# when the target was not probed at that tick.
+# Targets. SAMPLES[<id>.<tick>] holds microseconds of a reply, "L" for a probe with no answer
+# or "R" for a TCP connection made only after its handshake was sent again (both lost probes);
+# no entry when the target was not probed at that tick.
 
 typeset -a TARGETS=()
 typeset -A T_NAME T_SHORT T_ADDR T_PORT T_METHOD T_ACTIVE T_KIND T_WHY
 typeset -A FAILRUN GOODRUN OPEN_AT FAIL_START LAST_FAIL SENT LOST
 # Since the last console summary, so that its loss and latency cover the same rounds.
-typeset -A MIN_SUM MIN_N MIN_SENT MIN_LOST
+typeset -A MIN_REPLIES MIN_SENT MIN_LOST
+# The round whose probes are still out (-1: none): each probe's job by "<tick>.<target>".
+typeset -i PENDING=-1
+typeset -A JOB
+# The slowest ping reply of the latest round that had one (µs; 0 before any): the path's round
+# trip, against which a slow TCP connect is judged where the system does not say.
+typeset -i PATH_RTT=0
 typeset -i SUMMARY_ROUNDS=0
 typeset -A SAMPLES
 typeset -a OUTAGES=()              # "id first_tick last_tick ongoing"
@@ -67,13 +85,13 @@ add_target() {  # id kind name short method [address] [port]
     T_ACTIVE[$id]=0
     [[ -n $6 ]] && T_ACTIVE[$id]=1
     FAILRUN[$id]=0 GOODRUN[$id]=0 OPEN_AT[$id]=-1 SENT[$id]=0 LOST[$id]=0
-    MIN_SUM[$id]=0 MIN_N[$id]=0 MIN_SENT[$id]=0 MIN_LOST[$id]=0
+    MIN_REPLIES[$id]= MIN_SENT[$id]=0 MIN_LOST[$id]=0
 }
 
 method_text() {
     case ${T_METHOD[$1]} in
-        icmp) REPLY="ICMP echo (ping) every $TICK s, reply within $PROBE_BOUND s" ;;
-        tcp) REPLY="TCP connect to ${T_PORT[$1]:+port }${T_PORT[$1]:-its port} every $TICK s, within $TCP_BOUND s (a handshake that needs a second try counts as lost)" ;;
+        icmp) REPLY="ICMP echo (ping) every $TICK s, reply within $PING_WAIT s" ;;
+        tcp) REPLY="TCP connect to ${T_PORT[$1]:+port }${T_PORT[$1]:-its port} every $TICK s, within $TCP_BOUND s (a handshake whose first packet had to be sent again counts as lost)" ;;
     esac
 }
 
@@ -92,13 +110,14 @@ probe_ping() {  # address: prints "ok <µs>" or "lost"
     local ip=$1 f=$NV_TMP/ping.$sysparams[pid]
     local -a cmd
     if [[ $NV_OS == macos ]]; then
-        if nv_is_ipv6 $ip; then cmd=(ping6 -n -c 1 -i 1 $ip); else cmd=(ping -n -c 1 -W 1500 $ip); fi
+        # ping6 has no wait of its own: the bound cuts it off, and a later reply counts as lost.
+        if nv_is_ipv6 $ip; then cmd=(ping6 -n -c 1 $ip); else cmd=(ping -n -c 1 -W $(( PING_WAIT * 1000 )) $ip); fi
     else
-        cmd=(ping -n -c 1 -W 1.5 $ip)
+        cmd=(ping -n -c 1 -W $PING_WAIT $ip)
     fi
-    nv_run 1.7 $f $cmd
+    nv_run $(( PING_WAIT + 0.3 )) $f $cmd
     nv_slurp $f
-    if [[ $REPLY == (#b)*time[=\<]([0-9.]##)' '#ms* ]]; then
+    if [[ $REPLY == (#b)*time[=\<]([0-9.]##)' '#ms* ]] && (( match[1] <= PING_WAIT * 1000 )); then
         print -r -- "ok $(( int(match[1] * 1000) ))"
     else
         print -r -- lost
@@ -126,7 +145,7 @@ probe_front() {  # refresh(0|1) method port
     else
         local f
         nv_tmpname front; f=$REPLY
-        nv_run $TCP_BOUND $f nv__tcp_connect $addr $3
+        nv_run $(( TCP_BOUND + 0.3 )) $f nv__tcp_connect $addr $3
         nv_slurp $f; zf_rm -f $f
         print -r -- $REPLY
     fi
@@ -183,7 +202,7 @@ record() {
     [[ -z $v ]] && return
     SAMPLES[$id.$k]=$v
     (( SENT[$id]++, MIN_SENT[$id]++ ))
-    if [[ $v == L ]]; then
+    if [[ $v == [LR] ]]; then
         (( LOST[$id]++, MIN_LOST[$id]++ ))
         (( FAILRUN[$id]++ )); GOODRUN[$id]=0
         (( FAILRUN[$id] == 1 )) && FAIL_START[$id]=$k
@@ -195,7 +214,7 @@ record() {
         fi
     else
         (( GOODRUN[$id]++ )); FAILRUN[$id]=0
-        (( MIN_SUM[$id] += v, MIN_N[$id]++ ))
+        MIN_REPLIES[$id]+=" $v"
         if (( OPEN_AT[$id] >= 0 && GOODRUN[$id] >= CLOSE_AFTER )); then
             OUTAGES+=("$id ${OPEN_AT[$id]} ${LAST_FAIL[$id]} 0")
             nv_hms $(( (LAST_FAIL[$id] - OPEN_AT[$id] + 1) * TICK ))
@@ -217,53 +236,85 @@ outage_length() {  # first last ongoing
     else nv_hms $(( ($2 - $1 + 1) * TICK )); fi
 }
 
+# Round k's probes go out on its tick; the round before reports while they are out. Every job
+# ends within its bound (under two ticks), so a slow answer never holds up the schedule.
 run_tick() {
-    local k=$1 id line v out
-    local -A pid
+    local k=$1 id out
     local -i refresh=0
-    ROUND_START=$EPOCHREALTIME ROUND_SLOW= ROUND_SLOW_MS=0
+    local -F bound
+    ROUND_START=$EPOCHREALTIME
     (( k - FRONT_RESOLVED_AT >= RESOLVE_EVERY )) && refresh=1
     for id in $TARGETS; do
         (( T_ACTIVE[$id] )) || continue
-        out=$NV_TMP/p.$id
+        out=$NV_TMP/p.$id.$(( k % 2 ))
+        if [[ ${T_METHOD[$id]} == tcp ]]; then bound=$(( TCP_BOUND + JOB_SLACK ))
+        else bound=$(( PING_WAIT + JOB_SLACK )); fi
         if [[ $id == front ]]; then
-            nv_start $PROBE_BOUND $out probe_front $refresh ${T_METHOD[front]} ${T_PORT[front]}
+            # A lookup first, when due or when no address is known yet.
+            if (( refresh )) || [[ -z $FRONT_ADDR ]]; then (( bound += 1.3 )); fi
+            nv_start $bound $out probe_front $refresh ${T_METHOD[front]} ${T_PORT[front]}
         elif [[ ${T_METHOD[$id]} == tcp ]]; then
-            nv_start $TCP_BOUND $out probe_tcp ${T_ADDR[$id]} ${T_PORT[$id]}
+            nv_start $bound $out probe_tcp ${T_ADDR[$id]} ${T_PORT[$id]}
         else
-            nv_start $PROBE_BOUND $out probe_ping ${T_ADDR[$id]}
+            nv_start $bound $out probe_ping ${T_ADDR[$id]}
         fi
-        pid[$id]=$REPLY
+        JOB[$k.$id]=$REPLY
     done
     (( refresh )) && FRONT_RESOLVED_AT=$k
-    local dpid=
     if (( k % DISCOVER_EVERY == 0 && k > 0 )); then
-        nv_start $PROBE_BOUND $NV_TMP/discover discover
-        dpid=$REPLY
+        nv_start $(( PING_WAIT + JOB_SLACK )) $NV_TMP/discover.$(( k % 2 )) discover
+        JOB[$k.discover]=$REPLY
     fi
+    local -i before=$PENDING
+    PENDING=$k
+    (( before >= 0 )) && finish_round $before
+    ROUND_END=$EPOCHREALTIME
+}
+
+# Collects the answers of round k, in the order of the targets: the pings come first, so that
+# a slow TCP connect is judged against the same round's round trip.
+finish_round() {
+    local k=$1 id line v again
+    local -a w
+    local -i round_rtt=0 rtt
+    ROUND_SLOW= ROUND_SLOW_MS=0
+    (( PENDING == k )) && PENDING=-1
     for id in $TARGETS; do
-        [[ -n ${pid[$id]} ]] || continue
-        nv_wait ${pid[$id]}
+        [[ -n ${JOB[$k.$id]} ]] || continue
+        nv_wait ${JOB[$k.$id]}
+        unset "JOB[$k.$id]"
         (( NV_MS > ROUND_SLOW_MS )) && { ROUND_SLOW_MS=$NV_MS; ROUND_SLOW="the probe of ${T_NAME[$id]}" }
-        v=L
-        nv_slurp $NV_TMP/p.$id
+        v=L again=
+        nv_slurp $NV_TMP/p.$id.$(( k % 2 ))
         for line in ${(f)REPLY}; do
             case $line in
                 "addr "*) FRONT_ADDR=${line#addr }; FRONT_RESOLVED_AT=$k; T_ADDR[front]=$FRONT_ADDR ;;
-                "ok "*|"connected "*) v=${line#* } ;;
+                "ok "*) v=${line#ok } ;;
+                "connected "*) w=(${=line}); v=${w[2]} again=${w[3]} ;;
                 "noaddr "*) T_WHY[front]=${line#noaddr } ;;
                 unsupported) v=; T_WHY[$id]="no tool for TCP probes of IPv6 addresses" ;;
             esac
         done
+        if [[ $v == <-> && ${T_METHOD[$id]} == tcp ]]; then
+            rtt=$(( round_rtt > 0 ? round_rtt : PATH_RTT ))
+            if (( v > TCP_BOUND * 1000000 )); then v=L
+            elif [[ $again == yes ]]; then v=R
+            elif [[ $again != no ]] && (( v >= 1000000 && v >= rtt + RETRY_GAP * 1000000 )); then v=R
+            fi
+        elif [[ $v == <-> && ${T_KIND[$id]} == (dns|gateway) ]] && (( v > round_rtt )); then
+            round_rtt=$v
+        fi
         [[ -n $v ]] && record $id $k $v
     done
-    if [[ -n $dpid ]]; then
-        nv_wait $dpid
+    (( round_rtt > 0 )) && PATH_RTT=$round_rtt
+    if [[ -n ${JOB[$k.discover]} ]]; then
+        nv_wait ${JOB[$k.discover]}
+        unset "JOB[$k.discover]"
         (( NV_MS > ROUND_SLOW_MS )) && { ROUND_SLOW_MS=$NV_MS; ROUND_SLOW="the look for the gateway and the relay" }
-        apply_discovery $NV_TMP/discover
+        apply_discovery $NV_TMP/discover.$(( k % 2 ))
     fi
     TICKS_RUN=$(( k + 1 ))
-    ROUND_END=$EPOCHREALTIME
+    (( SUMMARY_ROUNDS++ ))
 }
 
 summary_line() {
@@ -283,14 +334,16 @@ summary_line() {
     for id in $TARGETS; do
         (( MIN_SENT[$id] )) || continue
         part="${T_SHORT[$id]} "
-        if (( MIN_N[$id] )); then
-            nv_ms_text $(( MIN_SUM[$id] / MIN_N[$id] )); part+=$REPLY
+        if [[ -n ${MIN_REPLIES[$id]} ]]; then
+            pct 0.5 ${(on)${=MIN_REPLIES[$id]}}
+            nv_ms_text $REPLY; part+="median $REPLY"
         else
             part+="no reply"
         fi
-        part+=" $(( MIN_LOST[$id] * 100 / MIN_SENT[$id] ))% lost"
+        printf -v REPLY '%.0f' $(( MIN_LOST[$id] * 100.0 / MIN_SENT[$id] ))
+        part+=", $REPLY% lost"
         parts+=($part)
-        MIN_SUM[$id]=0 MIN_N[$id]=0 MIN_SENT[$id]=0 MIN_LOST[$id]=0
+        MIN_REPLIES[$id]= MIN_SENT[$id]=0 MIN_LOST[$id]=0
     done
     local span="last $SUMMARY_ROUNDS round${${SUMMARY_ROUNDS:#1}:+s}: "
     (( $#parts )) || span=
@@ -308,7 +361,7 @@ skip_cause() {
     # A probe is cut off at its bound and killed a second later: a round that took much longer
     # than that, or a wait that ended late, means the clock jumped.
     if (( ROUND_END > ROUND_START && ROUND_END - ROUND_START > TICK &&
-          ROUND_SLOW_MS <= (PROBE_BOUND + 1.5) * 1000 )); then
+          ROUND_SLOW_MS <= (TCP_BOUND + JOB_SLACK + 2.8) * 1000 )); then
         printf -v REPLY '%s took %.1f s, longer than its bound (the computer was too busy)' \
             "$ROUND_SLOW" $(( ROUND_SLOW_MS / 1000.0 ))
     else
@@ -346,22 +399,23 @@ pct() {  # q values...
 
 # Per-target statistics into ST_<field>[id].
 compute_stats() {
-    typeset -gA ST_SENT ST_LOST ST_MIN ST_P50 ST_P95 ST_MAX ST_JIT
+    typeset -gA ST_SENT ST_LOST ST_RETRIED ST_HIGH ST_MIN ST_P50 ST_P95 ST_MAX ST_JIT
     local id v prev
     for id in $TARGETS; do
         local -a replies=()
-        local -i sent=0 lost=0 jn=0 jsum=0 k=0
+        local -i sent=0 lost=0 retried=0 high=0 jn=0 jsum=0 k=0
         prev=
         for (( k = 0; k < TICKS_RUN; k++ )); do
             v=${SAMPLES[$id.$k]}
             [[ -z $v ]] && continue
             (( sent++ ))
-            if [[ $v == L ]]; then (( lost++ )); continue; fi
+            if [[ $v == [LR] ]]; then (( lost++ )); [[ $v == R ]] && (( retried++ )); continue; fi
+            (( v >= HIGH_US )) && (( high++ ))
             replies+=($v)
             if [[ -n $prev ]]; then (( jsum += v > prev ? v - prev : prev - v, jn++ )); fi
             prev=$v
         done
-        ST_SENT[$id]=$sent ST_LOST[$id]=$lost
+        ST_SENT[$id]=$sent ST_LOST[$id]=$lost ST_RETRIED[$id]=$retried ST_HIGH[$id]=$high
         if (( $#replies )); then
             local -a sorted=(${(on)replies})
             ST_MIN[$id]=${sorted[1]} ST_MAX[$id]=${sorted[-1]}
@@ -476,6 +530,153 @@ judge() {
     fi
 }
 
+# Latency fit for interactive remote desktop use: a target whose median round trip is HIGH_US
+# or more has high latency; one whose median is below it but whose 95th percentile (two replies
+# or more) reaches it has latency spikes. Where the latency starts is judged like an outage:
+# high latency by what each stretch of the path adds to the medians (the gateway for the local
+# network, the public resolvers beyond it for the provider, the service beyond those), spikes
+# by which targets rose at the same ticks.
+# LAT_FINDINGS: "rule\x1fclass\x1ftext" entries; LAT_VERDICT: local-network |
+# internet-provider | service | inconclusive | none; LAT_WHY explains it; LAT_KIND high|spikes.
+judge_latency() {
+    typeset -ga LAT_FINDINGS=()
+    typeset -g LAT_VERDICT=none LAT_WHY= LAT_KIND=
+    local id worst= spiky= part
+    local -a high=() spikes=()
+    for id in $TARGETS; do
+        [[ -n ${ST_P50[$id]} ]] || continue
+        if (( ST_P50[$id] >= HIGH_US )); then
+            high+=($id)
+            if [[ -z $worst ]] || (( ST_P50[$id] > ST_P50[$worst] )); then worst=$id; fi
+        elif (( ST_P95[$id] >= HIGH_US && ST_HIGH[$id] >= 2 )); then
+            spikes+=($id)
+            if [[ -z $spiky ]] || (( ST_P95[$id] > ST_P95[$spiky] )); then spiky=$id; fi
+        fi
+    done
+    nv_ms_text $HIGH_US
+    local limit=$REPLY
+    if (( $#high )); then
+        local -a parts=()
+        for id in $high; do nv_ms_text ${ST_P50[$id]}; parts+=("$REPLY to ${T_NAME[$id]}"); done
+        LAT_FINDINGS+=("high-latency"$'\x1f'"warn"$'\x1f'"High latency: the median round trip was ${(j:, :)parts}; interactive remote desktop use needs less than $limit.")
+    fi
+    if (( $#spikes )); then
+        local -a parts=()
+        for id in $spikes; do
+            nv_ms_text ${ST_P50[$id]}; part="${T_NAME[$id]} usually answered in $REPLY"
+            nv_ms_text ${ST_MAX[$id]}
+            part+=" but ${ST_HIGH[$id]} of its $(( ST_SENT[$id] - ST_LOST[$id] )) replies took $limit or more (up to $REPLY)"
+            parts+=($part)
+        done
+        LAT_FINDINGS+=("latency-spikes"$'\x1f'"warn"$'\x1f'"Latency spikes: ${(j:; :)parts}. The remote desktop stalls while they last.")
+    fi
+    if [[ -n $worst ]]; then
+        LAT_KIND=high
+        latency_side_of_medians $worst
+    elif [[ -n $spiky ]]; then
+        LAT_KIND=spikes
+        latency_side_of_spikes $spiky
+    else
+        LAT_FINDINGS+=("latency-ok"$'\x1f'"ok"$'\x1f'"No high latency and no latency spikes: every median round trip stayed below $limit, and no target reached it in more than one reply in twenty.")
+        return
+    fi
+    LAT_VERDICT=${reply[1]} LAT_WHY=${reply[2]}
+}
+
+# The lower median of the public resolvers (µs), or -1 when none answered.
+resolvers_median() {
+    local r
+    REPLY=-1
+    for r in dns1 dns2; do
+        [[ -n ${ST_P50[$r]} ]] || continue
+        (( REPLY < 0 || ST_P50[$r] < REPLY )) && REPLY=${ST_P50[$r]}
+    done
+}
+
+# Where the high latency of target id starts: the stretch of the path that adds most of its
+# median. reply = (verdict explanation).
+latency_side_of_medians() {
+    local id=$1 gt dt st
+    local -i g=-1 d=-1 s=${ST_P50[$1]}
+    [[ -n ${ST_P50[gateway]} ]] && g=${ST_P50[gateway]}
+    if [[ $id == gateway ]]; then
+        nv_ms_text $g
+        reply=(local-network "The default gateway itself took $REPLY: the local network (Wi-Fi or Ethernet, or the router) is slow.")
+        return
+    fi
+    if [[ ${T_KIND[$id]} == dns ]]; then
+        local other=dns1
+        [[ $id == dns1 ]] && other=dns2
+        if [[ -n ${ST_P50[$other]} ]] && (( ST_P50[$other] < HIGH_US )); then
+            reply=(inconclusive "Only the public DNS resolver ${T_ADDR[$id]} is slow while the other one is not; the cause cannot be placed.")
+            return
+        fi
+        d=$s
+    else
+        resolvers_median; d=$REPLY
+    fi
+    (( g >= 0 )) && { nv_ms_text $g; gt=$REPLY }
+    (( d >= 0 )) && { nv_ms_text $d; dt=$REPLY }
+    nv_ms_text $s; st=$REPLY
+    local -i local_part=$g provider=-1 service=-1 base=$(( g > 0 ? g : 0 ))
+    (( d >= 0 )) && provider=$(( d - base ))
+    if [[ ${T_KIND[$id]} != dns ]]; then
+        (( d > base )) && base=$d
+        service=$(( s - base ))
+    fi
+    if (( g >= 0 && local_part >= provider && local_part >= service )); then
+        reply=(local-network "The default gateway already took $gt of the $st: the latency starts in the local network (Wi-Fi or Ethernet, or the router).")
+    elif (( provider >= 0 && provider >= service )); then
+        if (( g >= 0 )); then
+            reply=(internet-provider "The default gateway answered in $gt while the public DNS resolvers took $dt: the latency starts beyond the router, with the internet provider.")
+        else
+            reply=(inconclusive "The public DNS resolvers took $dt, but with no default gateway to probe the local network and the internet provider cannot be told apart.")
+        fi
+    elif (( service >= 0 && d >= 0 )); then
+        reply=(service "The ${gt:+default gateway answered in $gt and the }public DNS resolvers in $dt while ${T_NAME[$id]} took $st: the latency is added by the Norvane service.")
+    else
+        reply=(inconclusive "${T_NAME[$id]} took $st${gt:+ while the default gateway answered in $gt}, but with no public DNS resolver answering the internet provider and the service cannot be told apart.")
+    fi
+}
+
+# Did target other rise at tick k, by at least half of what target id rose above its median?
+rose_with() {  # other k rise
+    local v=${SAMPLES[$1.$2]}
+    [[ $v == <-> && -n ${ST_P50[$1]} ]] && (( v - ST_P50[$1] >= $3 / 2 ))
+}
+
+# Where the latency spikes of target id start: at each tick where it spiked, which targets
+# nearer to this computer spiked with it. reply = (verdict explanation).
+latency_side_of_spikes() {
+    local id=$1 key r
+    local -i k n=0 at_gw=0 at_dns=0 rise
+    for key in ${(k)SAMPLES}; do
+        [[ $key == $id.* ]] || continue
+        local v=${SAMPLES[$key]}
+        [[ $v == <-> ]] && (( v >= HIGH_US )) || continue
+        k=${key#$id.}
+        rise=$(( v - ST_P50[$id] ))
+        (( n++ ))
+        if [[ $id != gateway ]] && rose_with gateway $k $rise; then (( at_gw++ )); continue; fi
+        if [[ ${T_KIND[$id]} != dns ]]; then
+            for r in dns1 dns2; do rose_with $r $k $rise && { (( at_dns++ )); break }; done
+        fi
+    done
+    local of="in $at_gw of its $n spikes"
+    if [[ $id == gateway ]] || (( 2 * at_gw > n )); then
+        [[ $id == gateway ]] && of="itself"
+        reply=(local-network "The default gateway spiked $of at the same time: the latency spikes start in the local network (Wi-Fi or Ethernet, or the router).")
+    elif [[ ${T_KIND[$id]} == dns ]] && [[ -n ${ST_P50[gateway]} ]]; then
+        reply=(internet-provider "The default gateway stayed steady while the public DNS resolver ${T_ADDR[$id]} spiked: the latency spikes start beyond the router, with the internet provider.")
+    elif (( 2 * at_dns > n )) && [[ -n ${ST_P50[gateway]} ]]; then
+        reply=(internet-provider "The public DNS resolvers spiked with ${T_NAME[$id]} in $at_dns of its $n spikes while the default gateway stayed steady: the latency spikes start beyond the router, with the internet provider.")
+    elif [[ ${T_KIND[$id]} != dns && -n ${ST_P50[gateway]} ]] && { [[ -n ${ST_P50[dns1]} ]] || [[ -n ${ST_P50[dns2]} ]] }; then
+        reply=(service "The default gateway and the public DNS resolvers stayed steady while ${T_NAME[$id]} spiked: the latency spikes are added by the Norvane service.")
+    else
+        reply=(inconclusive "Not enough targets were probed along with ${T_NAME[$id]} to place the cause of its spikes.")
+    fi
+}
+
 verdict_words() {
     case $1 in
         local-network) REPLY="the local network" ;;
@@ -536,7 +737,7 @@ chart() {  # id
         for (( j = a; j <= b && j < n; j++ )); do
             v=${SAMPLES[$id.$j]}
             [[ -z $v ]] && continue
-            if [[ $v == L ]]; then anylost=1; else (( sum += v, cnt++ )); fi
+            if [[ $v == [LR] ]]; then anylost=1; else (( sum += v, cnt++ )); fi
         done
         local -F x=$(( L + c * xstep ))
         if (( anylost )); then
@@ -580,6 +781,7 @@ report_summary() {
     close_open_outages
     compute_stats
     cluster_outages
+    judge_latency
     local -A total
     local -i i
     for (( i = 1; i <= $#CL_FIRST; i++ )); do
@@ -604,6 +806,17 @@ report_summary() {
         NV_SUMMARY_CLASS=fail
         NV_SUMMARY="$#CL_FIRST outage(s); verdict: $REPLY."
     fi
+    if [[ $LAT_VERDICT != none ]]; then
+        [[ $NV_SUMMARY_CLASS == ok ]] && NV_SUMMARY_CLASS=warn
+        local what="High latency"
+        [[ $LAT_KIND == spikes ]] && what="Latency spikes"
+        if [[ $LAT_VERDICT == inconclusive ]]; then
+            NV_SUMMARY+=" $what; where they start cannot be placed."
+        else
+            verdict_words $LAT_VERDICT
+            NV_SUMMARY+=" $what, starting in $REPLY."
+        fi
+    fi
     nv_progress "Summary: $NV_SUMMARY"
 }
 
@@ -627,12 +840,27 @@ report_body() {
     [[ -n $REPLY ]] && nv_t " $REPLY"
     print -r -- '</p>'
 
+    print -r -- '<h2 id="latency">Latency</h2>'
+    local f
+    for f in $LAT_FINDINGS; do
+        local -a fx=("${(@ps:\x1f:)f}")
+        print -rn -- "<p class=\"finding ${fx[2]}\" data-rule=\"${fx[1]}\">"; nv_t ${fx[3]}; print -r -- '</p>'
+    done
+    if [[ $LAT_VERDICT != none ]]; then
+        verdict_words $LAT_VERDICT
+        print -rn -- "<p data-latency=\"$LAT_VERDICT\"><strong>Where the latency starts: "; nv_t $REPLY; print -rn -- "</strong> "
+        nv_t $LAT_WHY; print -r -- '</p>'
+    fi
+    nv_ms_text $HIGH_US
+    print -rn -- '<p class="meta">'; nv_t "The limit of $REPLY is Microsoft's guidance for remote desktops (Azure Virtual Desktop): the round trip from the client's network to the service should be less than that."; print -r -- '</p>'
+
     print -r -- '<h2>Targets</h2><table class="stats"><tr><th>Target</th><th>Sent</th><th>Lost</th><th>Loss</th><th>Min</th><th>Median</th><th>95th pct.</th><th>Max</th><th>Jitter</th></tr>'
     for id in $TARGETS; do
         print -rn -- "<tr data-target=\"$id\"><td>"; nv_t ${T_NAME[$id]}
         method_text $id
         print -rn -- '<div class="detail">'; nv_t $REPLY
         [[ -n ${T_WHY[$id]} ]] && nv_t " (${T_WHY[$id]})"
+        (( ST_RETRIED[$id] )) && nv_t "; ${ST_RETRIED[$id]} of the lost probes connected only after the handshake was sent again"
         print -rn -- '</div></td>'
         if (( ST_SENT[$id] == 0 )); then
             local why="Not run"
@@ -649,7 +877,9 @@ report_body() {
         print -r -- '</tr>'
     done
     print -r -- '</table>'
-    print -rn -- '<p class="meta">'; nv_t "Loss counts probes with no reply within $PROBE_BOUND s. Median and 95th percentile are by nearest rank over the replies; jitter is the mean change between consecutive replies."; print -r -- '</p>'
+    local retry="a connect of 1 s or more that took at least $RETRY_GAP s longer than the same round's pings"
+    [[ $NV_OS == linux ]] && nv_have ss && retry="the system's own count of the connection's retransmissions (ss)"
+    print -rn -- '<p class="meta">'; nv_t "A ping waits $PING_WAIT s for its reply; a TCP connect may take $TCP_BOUND s. Loss counts pings with no reply within $PING_WAIT s, connections not made within $TCP_BOUND s, and connections made only after their first handshake packet was lost and sent again a second later (told by $retry). Replies that come late count as latency, not as loss. Median and 95th percentile are by nearest rank over the replies; jitter is the mean change between consecutive replies."; print -r -- '</p>'
 
     print -r -- '<h2>Outages</h2>'
     if (( $#CL_FIRST == 0 )); then
@@ -758,15 +988,16 @@ main() {
             (( SKIPPED += missed ))
             SKIPS+=("$missed $REPLY")
             event "Skipped $missed round${${missed:#1}:+s}: $REPLY."
+            (( PENDING >= 0 )) && finish_round $PENDING
             k=$behind
             continue
         fi
         run_tick $k
-        (( SUMMARY_ROUNDS++ ))
         (( k % SUMMARY_EVERY == 0 )) && summary_line
         (( k++ ))
     done
-    (( k % SUMMARY_EVERY == 1 )) || summary_line
+    (( PENDING >= 0 )) && finish_round $PENDING
+    (( SUMMARY_ROUNDS )) && summary_line
 }
 
 nv_main main

@@ -13,10 +13,13 @@ NV_DEADLINE=$(( NV_STARTED + NORVANE_TRACE_BUDGET ))
 
 # Probes per hop go out in rounds of one probe per hop, a second or more apart: routers limit
 # their replies to about one a second after a short burst, so probes sent together read as loss.
-# Ten per hop (as mtr's report mode sends) tell random loss from chance.
-typeset -ri ROUNDS=10 WAIT=2 SILENT_STOP=6 PATH_BOUND=75 LOOP_STOP=3
+# Ten per hop (as mtr's report mode sends) tell random loss from chance. When they show loss
+# that they cannot place, more rounds follow while the time allows, up to MAX_ROUNDS.
+typeset -ri ROUNDS=10 MAX_ROUNDS=60 WAIT=2 SILENT_STOP=6 PATH_BOUND=75 LOOP_STOP=3
 typeset -rF ROUND_GAP=1.0
+typeset -ri RESERVE=30            # seconds kept for each path still to trace when one takes more
 typeset -ri JUMP_US=25000         # a latency rise worth naming
+typeset -ri LOCAL_LINK_US=20000   # a local link (Ethernet or Wi-Fi) answers within a few ms
 typeset -rF SURE=0.9              # how sure the counts must make a place before it is named
 
 # Paths: P_IDS in order; per path P_NAME P_ADDR P_PORT P_STATE (pending|skipped|traced) P_WHY,
@@ -24,7 +27,7 @@ typeset -rF SURE=0.9              # how sure the counts must make a place before
 # H_FLAGS[p.n]; reverse names in RNAME[address].
 typeset -a P_IDS=()
 typeset -A P_NAME P_ADDR P_PORT P_STATE P_WHY P_REACHED P_ERROR P_STOPPED P_NHOPS P_TCP P_NOTE
-typeset -A P_ROUNDS P_LOOP P_DONE P_SHORT P_SILENT
+typeset -A P_ROUNDS P_LOOP P_DONE P_SHORT P_SILENT P_MORE
 typeset -A H_ADDRS H_RTTS H_SENT H_LOST H_FLAGS RNAME
 typeset -A FINDINGS              # p -> findings joined by \x1e, each "rule\x1fclass\x1ftext"
 
@@ -130,7 +133,8 @@ trace_path() {
     local label="Trace to ${P_NAME[$p]}"
     [[ ${P_NAME[$p]} == *$addr* ]] || label+=" ($addr)"
     local -F left=$(( NV_DEADLINE - EPOCHREALTIME ))
-    local -i paths_left=0 q
+    local -i paths_left=0
+    local q
     for q in ${P_IDS[${P_IDS[(i)$p]},-1]}; do [[ ${P_STATE[$q]} == pending ]] && (( paths_left++ )); done
     local -F bound=$(( left / paths_left - 6 ))
     (( bound > PATH_BOUND )) && bound=$PATH_BOUND
@@ -153,7 +157,7 @@ trace_path() {
     nv_progress "$label: starting (${cmd[1]}, up to $NORVANE_TRACE_MAX_HOPS hops${${TOOL:#tracepath}:+, $ROUNDS probes per hop})"
     trace_round $p 1 $NORVANE_TRACE_MAX_HOPS $path_end $cmd
     local -i r=1 ran=1 n
-    local -F took=$TRACE_ROUND_S started
+    local -F took=$TRACE_ROUND_S started end
     # Later rounds go as far as the first one found anything, one silent hop beyond.
     # A run of silent hops ends the first round only: the hops before them are probed again.
     if [[ $TOOL == traceroute && ( -z ${P_STOPPED[$p]} || -n ${P_SILENT[$p]} ) && -z ${P_LOOP[$p]} ]]; then
@@ -163,22 +167,39 @@ trace_path() {
         [[ " ${H_ADDRS[$p.$n]} " == *" $addr "* ]] || upto=$(( last + 1 ))
         (( upto > NORVANE_TRACE_MAX_HOPS )) && upto=$NORVANE_TRACE_MAX_HOPS
         (( upto < 1 )) && upto=1
+        # Rounds beyond the planned ones may use the time up to what the paths still to trace
+        # need.
+        local -F more_end=$(( NV_DEADLINE - 8 - RESERVE * (paths_left - 1) ))
+        (( more_end < path_end )) && more_end=$path_end
         started=$TRACE_ROUND_T0
-        for (( r = 2; r <= ROUNDS; r++ )); do
+        for (( r = 2; r <= MAX_ROUNDS; r++ )); do
+            end=$path_end
+            if (( r > ROUNDS )); then
+                path_settled $p && break
+                (( r == ROUNDS + 1 )) && nv_progress "  the first $ROUNDS rounds leave the loss they show unsettled: more rounds while the time allows"
+                end=$more_end
+            fi
             local -F gap=$(( started + ROUND_GAP - EPOCHREALTIME ))
             (( gap > 0.01 )) && zselect -t $(( int(ceil(gap * 100)) ))
-            if (( path_end - EPOCHREALTIME < took + 1 )); then
-                P_SHORT[$p]="only $(( r - 1 )) of $ROUNDS rounds fitted in the time left"
+            if (( end - EPOCHREALTIME < took + 1 )); then
+                if (( r <= ROUNDS )); then P_SHORT[$p]="only $(( r - 1 )) of $ROUNDS rounds fitted in the time left"
+                else P_MORE[$p]="cut"; fi
                 break
             fi
-            trace_round $p $r $upto $path_end $cmd
+            shuffled_round $p $r $upto $end $cmd
             took=$TRACE_ROUND_S started=$TRACE_ROUND_T0 ran=$r
+            (( r > ROUNDS )) && [[ ${P_MORE[$p]} != cut ]] && P_MORE[$p]=more
             (( TRACE_ROUND_RC == 124 )) && { P_SHORT[$p]="round $r was cut off at the time bound"; break }
-            (( r % 5 == 0 )) && nv_progress "  $r of $ROUNDS rounds done"
+            # The destination answered nearer than the first round saw: no probe beyond it.
+            dest_hop $p
+            (( REPLY && REPLY < upto )) && upto=$REPLY
+            if (( r % 5 == 0 )); then
+                if (( r <= ROUNDS )); then nv_progress "  $r of $ROUNDS rounds done"; else nv_progress "  $r rounds done"; fi
+            fi
         done
     fi
     P_ROUNDS[$p]=$ran
-    merge_beyond_destination $p
+    drop_beyond_destination $p
     n=${P_NHOPS[$p]}
     (( n > 0 )) && [[ " ${H_ADDRS[$p.$n]} " == *" $addr "* ]] && P_REACHED[$p]=1
 
@@ -279,18 +300,97 @@ trace_round() {
     zf_rm -f $out
 }
 
-# When a round lost its probe to the destination's hop, the next hop's probe reached the
-# destination instead: those are probes of the destination too, so they count there.
-merge_beyond_destination() {
-    local p=$1 addr=${P_ADDR[$1]}
-    local -i n=${P_NHOPS[$1]} d=0 i
-    for (( i = 1; i <= n; i++ )); do
-        [[ " ${H_ADDRS[$p.$i]} " == *" $addr "* ]] && { d=$i; break }
+# A round after the first: one probe per hop, each its own run of the tool (-f N -m N), sent in
+# a random order a few milliseconds apart, so that no periodic pattern on the wire (every third
+# packet lost, say) lines up with the hops. Same results as trace_round.
+shuffled_round() {
+    local p=$1 line
+    local -i round=$2 maxhops=$3 i j t
+    local -F pathend=$4
+    shift 4
+    local -a cmd=("$@") order=() pids=() outs=()
+    for (( i = 1; i <= maxhops; i++ )); do order+=($i); done
+    for (( i = maxhops; i > 1; i-- )); do
+        (( j = RANDOM % i + 1 ))
+        t=${order[i]}; order[i]=${order[j]}; order[j]=$t
     done
+    TRACE_ROUND_T0=$EPOCHREALTIME
+    TRACE_ROUND_RC=0
+    local -F bound=$(( pathend - EPOCHREALTIME ))
+    (( bound > WAIT + 3 )) && bound=$(( WAIT + 3 ))
+    for t in $order; do
+        nv_tmpname trace
+        outs+=($REPLY)
+        nv_start $bound $REPLY $cmd -f $t -m $t ${P_ADDR[$p]} || { TRACE_ROUND_RC=125; break }
+        pids+=($REPLY)
+        zselect -t 1
+    done
+    for (( i = 1; i <= $#pids; i++ )); do
+        nv_wait ${pids[i]}
+        (( NV_RC == 124 )) && TRACE_ROUND_RC=124
+        (( NV_RC == 127 )) && P_ERROR[$p]="${cmd[1]} could not be started"
+        nv_slurp ${outs[i]}
+        for line in ${(f)REPLY}; do parse_traceroute_line $p $line; done
+    done
+    zf_rm -f $outs
+    TRACE_ROUND_S=$(( EPOCHREALTIME - TRACE_ROUND_T0 ))
+}
+
+# The first hop where the destination answered: REPLY, 0 when it never did.
+dest_hop() {
+    local p=$1 addr=${P_ADDR[$1]}
+    local -i i n=${P_NHOPS[$1]}
+    REPLY=0
+    for (( i = 1; i <= n; i++ )); do
+        [[ " ${H_ADDRS[$p.$i]} " == *" $addr "* ]] && { REPLY=$i; return }
+    done
+}
+
+# Are the counts enough for what the path will say? Loss at the destination must be placed
+# (one lost probe is let go once twice the planned rounds are in), and where middle hops lose
+# replies the destination's own count must show that traffic is not lost there.
+path_settled() {
+    local p=$1
+    dest_hop $p
+    local -i d=$REPLY i
+    (( d )) || return 0
+    local -i dl=${H_LOST[$p.$d]:-0} ds=${H_SENT[$p.$d]:-0}
+    if (( dl >= 2 )); then
+        loss_start $p $d
+        (( reply[3] == reply[4] ))
+        return
+    elif (( dl == 1 )); then
+        (( ds >= 2 * ROUNDS ))
+        return
+    fi
+    for (( i = 1; i < d; i++ )); do
+        [[ -n ${H_ADDRS[$p.$i]} ]] && (( ${H_LOST[$p.$i]:-0} > 0 )) || continue
+        not_lost_support $p $i $d || return 1
+    done
+    return 0
+}
+
+# How sure the destination's own count (none lost of n) makes it that traffic is not lost at
+# the rate hop i loses its replies (x): with every rate equally likely beforehand, the chance
+# that the destination's rate is below x is 1 - (1 - x)^(n + 1). REPLY = that chance; true when
+# it reaches SURE. (None lost of 10 leaves loss up to 19 % open at that certainty.)
+not_lost_support() {  # p i d
+    local -F x=$(( ${H_LOST[$1.$2]:-0} * 1.0 / ${H_SENT[$1.$2]:-1} ))
+    local -i m=${H_SENT[$1.$3]:-0}
+    REPLY=$(( 1 - (1 - x) ** (m + 1) ))
+    (( REPLY >= SURE ))
+}
+
+# When a round lost its probe to the destination's hop, the next hop's probe reached the
+# destination instead: a second probe of it in that round. Those are not counted, so that the
+# destination's count is one probe a round like every other hop's.
+drop_beyond_destination() {
+    local p=$1
+    local -i n=${P_NHOPS[$1]} i
+    dest_hop $p
+    local -i d=$REPLY
     (( d && d < n )) || return
     for (( i = d + 1; i <= n; i++ )); do
-        (( H_SENT[$p.$d] += ${H_SENT[$p.$i]:-0}, H_LOST[$p.$d] += ${H_LOST[$p.$i]:-0} ))
-        [[ -n ${H_RTTS[$p.$i]} ]] && H_RTTS[$p.$d]+=${H_RTTS[$p.$d]:+ }${H_RTTS[$p.$i]}
         unset "H_ADDRS[$p.$i]" "H_RTTS[$p.$i]" "H_SENT[$p.$i]" "H_LOST[$p.$i]" "H_FLAGS[$p.$i]"
     done
     P_NHOPS[$p]=$d
@@ -338,9 +438,22 @@ reverse_one() { nv_reverse_name $1; print -rn -- $REPLY }
 loss_start() {
     local p=$1
     local -i n=$2 i j m
-    local -a hop=() lost=() sent=()
+    local -a hop=() lost=() sent=() limited=()
+    # A middle hop that loses clearly more than the destination (twice its rate or more, and
+    # beyond chance at 99 %) limits its own replies: its count says nothing of the traffic, and
+    # loss may start anywhere from it on.
+    local -F kd=${H_LOST[$p.$n]:-0} nd=${H_SENT[$p.$n]:-1}
     for (( i = 1; i <= n; i++ )); do
         [[ -n ${H_ADDRS[$p.$i]} ]] && (( ${H_SENT[$p.$i]:-0} > 0 )) || continue
+        if (( i < n )); then
+            local -F ki=${H_LOST[$p.$i]} ni=${H_SENT[$p.$i]}
+            local -F pool=$(( (ki + kd) / (ni + nd) ))
+            if (( pool > 0 && pool < 1 && ki / ni >= 2 * kd / nd &&
+                  ki / ni - kd / nd > 2.33 * sqrt(pool * (1 - pool) * (1 / ni + 1 / nd)) )); then
+                limited+=($i)
+                continue
+            fi
+        fi
         hop+=($i) lost+=(${H_LOST[$p.$i]}) sent+=(${H_SENT[$p.$i]})
     done
     m=$#hop
@@ -377,13 +490,20 @@ loss_start() {
         (( acc += post[k] ))
         (( acc >= SURE )) && break
     done
-    reply=(${hop[top]} ${post[top]} ${hop[lo]} ${hop[hi]})
+    # Loss may start at a hop that limits its replies just before the first one held.
+    local -i first=${hop[lo]} prev=0
+    (( lo > 1 )) && prev=${hop[lo - 1]}
+    for k in $limited; do (( k > prev && k < first )) && { first=$k; break }; done
+    reply=(${hop[top]} ${post[top]} $first ${hop[hi]})
 }
 
 sure_text() {  # probability -> REPLY, "about 93%"
     local -F q=$1
+    local -i pc=$(( int(q * 100 + 0.5) ))
+    # Rounded, but never up to the certainty it falls short of.
+    (( q < SURE && pc >= SURE * 100 )) && pc=$(( int(SURE * 100) - 1 ))
     if (( q >= 0.995 )); then REPLY="more than 99%"
-    else REPLY="about $(( int(q * 100) ))%"; fi
+    else REPLY="about $pc%"; fi
 }
 
 median_of() {  # µs values -> REPLY (empty for none)
@@ -400,7 +520,7 @@ analyse() {
     for (( i = 1; i <= n; i++ )); do
         local key=$p.$i
         local -i sent=${H_SENT[$key]:-0} lost=${H_LOST[$key]:-0}
-        (( sent )) && loss[$i]=$(( lost * 100 / sent )) || loss[$i]=100
+        (( sent )) && loss[$i]=$(( int(lost * 100.0 / sent + 0.5) )) || loss[$i]=100
         median_of ${=H_RTTS[$key]}; med[$i]=$REPLY
     done
     hop_name() { REPLY="hop $1 (${${H_ADDRS[$p.$1]%% *}:-no reply})" }
@@ -456,39 +576,71 @@ analyse() {
                 local into="the link into $REPLY"
                 if (( before )); then hop_name $before; into+=", from $REPLY"
                 elif (( from == 1 )); then into="the link from this computer to the first hop (the local network)"; fi
-                finding $p loss-from-hop fail "Loss starts at hop $from and lasts to the destination (${loss[$n]}% there): $into is losing packets. From $rounds probe${${rounds:#1}:+s} per hop this is $sure certain."
+                finding $p loss-from-hop fail "Loss starts at hop $from and lasts to the destination (${loss[$n]}% there, $dlost of $dsent): $into is losing packets. From $rounds probe${${rounds:#1}:+s} per hop this is $sure certain."
             else
                 from=$lo
                 local range="from hop $lo to hop $hi"
                 (( hi == n )) && range="from hop $lo to the destination"
-                finding $p loss-unlocated fail "Loss of ${loss[$n]}% reaches the destination, but $rounds probe${${rounds:#1}:+s} per hop cannot tell where it starts: anywhere $range (most likely hop $at, $sure)."
+                finding $p loss-unlocated fail "Loss of ${loss[$n]}% ($dlost of $dsent) reaches the destination, but $rounds probe${${rounds:#1}:+s} per hop cannot tell where it starts: anywhere $range (most likely hop $at, $sure)."
             fi
         fi
     fi
     # A router limiting its replies leaves the destination's probes alone: while some of those
     # were lost too, however few, the loss further up is not called harmless.
+    # That the traffic is not lost needs the destination's own count to show it.
     local -i destination_lost=$(( reached && ! from && ${H_LOST[$p.$n]:-0} > 0 ))
     local -a limited=() silent=()
+    local -F least=1
     for (( i = 1; i < end; i++ )); do
         (( from && i >= from )) && break
         (( loss[$i] > 0 )) || continue
         if [[ -z ${H_ADDRS[$p.$i]} ]]; then silent+=($i)
-        elif (( ! destination_lost )); then hop_name $i; limited+=("$REPLY ${loss[$i]}%"); fi
+        elif (( ! destination_lost )); then
+            hop_name $i; limited+=("$REPLY ${loss[$i]}%")
+            if (( reached )); then not_lost_support $p $i $n; else REPLY=0; fi
+            (( REPLY < least )) && least=$REPLY
+        fi
     done
-    (( $#limited )) && finding $p rate-limited ok "Loss only at ${(j:, :)limited}, with no loss on the hops after it: the router limits its replies to trace probes; your traffic is not being lost there."
+    if (( $#limited && least >= SURE )); then
+        finding $p rate-limited ok "Loss only at ${(j:, :)limited}, with no loss on the hops after it: the router limits its replies to trace probes; your traffic is not being lost there (the destination answered all ${H_SENT[$p.$n]} of its probes)."
+    elif (( $#limited && reached )); then
+        sure_text $least
+        finding $p rate-limited-unsure info "Loss only at ${(j:, :)limited}, with no loss on the hops after it: most likely the router limits its replies to trace probes, but the destination's ${H_SENT[$p.$n]} probes, none lost, are too few to show that your traffic is not being lost there ($REPLY sure, $(( int(SURE * 100) ))% needed)."
+    elif (( $#limited )); then
+        finding $p rate-limited-unsure info "Loss only at ${(j:, :)limited}: most likely the router limits its replies to trace probes, but the destination did not answer, so whether your traffic is lost there is not known."
+    fi
     (( $#silent )) && finding $p silent-hops ok "Hop(s) ${(j:, :)silent} never answer trace probes while later hops do; such routers pass traffic without replying. Not a fault."
 
     # The same rule for latency: a rise that lasts to the end was added on the link into that
-    # hop; a slow reply from one middle hop only is that router answering late.
-    local -i base=-1 best=0 best_rise=0
+    # hop; a slow reply from one hop only is that router answering late. Hop 1 is measured
+    # against what a local link takes. A gap between two hops counts only when it is more than
+    # twice their pooled spread and JUMP_US / 2 besides, so that jitter reads as neither.
+    local -A sd
+    local -a rr
+    local -F mean sq r
+    for (( i = 1; i <= end; i++ )); do
+        rr=(${=H_RTTS[$p.$i]}) sd[$i]=0
+        (( $#rr >= 2 )) || continue
+        mean=0 sq=0
+        for r in $rr; do (( mean += r )); done
+        (( mean /= $#rr ))
+        for r in $rr; do (( sq += (r - mean) ** 2 )); done
+        sd[$i]=$(( sqrt(sq / ($#rr - 1)) ))
+    done
+    gap_counts() {  # gap hop hop
+        (( $1 > 2 * sqrt((sd[$2] ** 2 + sd[$3] ** 2) / 2.0) + JUMP_US / 2 ))
+    }
+    local -i base=-1 base_hop=0 best=0 best_rise=0 rise need keeps
     for (( i = 1; i <= end; i++ )); do
         [[ -n ${med[$i]} ]] || continue
-        local -i rise=$(( base >= 0 ? med[$i] - base : 0 ))
-        if (( rise >= JUMP_US )); then
-            local -i keeps=1
+        rise=0 need=$JUMP_US
+        if (( i == 1 )); then rise=${med[1]} need=$LOCAL_LINK_US
+        elif (( base >= 0 )); then rise=$(( med[$i] - base )); fi
+        if (( rise >= need )) && { (( i == 1 )) || gap_counts $rise $i $base_hop }; then
+            keeps=1
             for (( j = i + 1; j <= end; j++ )); do
                 [[ -n ${med[$j]} ]] || continue
-                (( med[$j] < med[$i] - JUMP_US / 2 )) && { keeps=0; break }
+                gap_counts $(( med[$i] - med[$j] )) $i $j && { keeps=0; break }
             done
             if (( ! keeps )); then
                 hop_name $i
@@ -497,9 +649,20 @@ analyse() {
                 finding $p slow-reply ok "$spike answers slowly ($REPLY) but later hops do not: that router deprioritises its own replies; the path is not slower there."
                 continue
             fi
-            (( rise > best_rise )) && { best=$i; best_rise=$rise }
+            if (( i == 1 )); then
+                hop_name 1
+                local first=$REPLY
+                local after=", and the hops after it are as slow"
+                (( end == 1 )) && after=
+                nv_ms_text $LOCAL_LINK_US
+                local bar=$REPLY
+                nv_ms_text ${med[1]}
+                finding $p local-link-slow warn "$first, the first router, answers in $REPLY where a local link takes a few milliseconds (less than $bar)$after: Wi-Fi or the local link to that router is slow."
+            elif (( rise > best_rise )); then
+                best=$i best_rise=$rise
+            fi
         fi
-        base=${med[$i]}
+        base=${med[$i]} base_hop=$i
     done
     if (( best )); then
         nv_ms_text $best_rise
@@ -519,6 +682,13 @@ analyse() {
     fi
     [[ -n ${P_STOPPED[$p]} ]] && finding $p stopped-early info "The trace was ${P_STOPPED[$p]}."
     [[ -n ${P_SHORT[$p]} ]] && finding $p few-rounds info "Fewer probes than planned: ${P_SHORT[$p]}; the counts are judged as they are."
+    if [[ -n ${P_MORE[$p]} ]]; then
+        local why="until the counts were enough"
+        [[ ${P_MORE[$p]} == cut ]] && why="until the time ran out, before the counts were enough"
+        (( rounds >= MAX_ROUNDS )) && why="up to $MAX_ROUNDS rounds, before the counts were enough"
+        local -i extra=$(( rounds - ROUNDS ))
+        finding $p more-rounds info "The first $ROUNDS rounds left the loss they showed unsettled, so $extra more ${${extra:#1}:+were}${${(M)extra:#1}:+was} sent $why: what this path says rests on $rounds probes per hop (${H_SENT[$p.$n]:-0} to the last hop)."
+    fi
 }
 
 # ---------------------------------------------------------------------------------------------
@@ -621,9 +791,9 @@ report_summary() {
 report_body() {
     local p f i
     print -rn -- '<p class="meta">'
-    local per="$ROUNDS probes per hop in rounds at least ${ROUND_GAP%.*} s apart"
+    local per="$ROUNDS probes per hop or more, in rounds at least ${ROUND_GAP%.*} s apart"
     [[ $TOOL == tracepath ]] && per="the probes tracepath sends per hop"
-    nv_t "Tool: ${TOOL:-none}, $per, $WAIT s wait, at most $NORVANE_TRACE_MAX_HOPS hops. Loss that starts at a hop and lasts to the destination marks the link into that hop; loss at one middle hop only is that router limiting its replies. Where loss starts is named only when the counts make it at least $(( int(SURE * 100) ))% certain."
+    nv_t "Tool: ${TOOL:-none}, $per, $WAIT s wait, at most $NORVANE_TRACE_MAX_HOPS hops. Loss that starts at a hop and lasts to the destination marks the link into that hop; loss at one middle hop only is that router limiting its replies. Where loss starts is named only when the counts make it at least $(( int(SURE * 100) ))% certain, and traffic is said not to be lost only when the destination's own count makes that as certain; when the first $ROUNDS rounds fall short, more follow while the time allows (up to $MAX_ROUNDS). After the first round, each round's probes go out in a random order of hops. Hop 1 is compared with what a local link takes (a few milliseconds)."
     print -r -- '</p>'
     for p in $P_IDS; do
         print -rn -- "<h2 id=\"path-$p\">"; nv_t ${P_NAME[$p]}

@@ -3,7 +3,7 @@
 
 #include "app/EarlyNotes.h"
 
-#include "platform/ManualDispatcher.h"
+#include "support/ManualDispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace nmt {
 namespace {
 
 TEST(EarlyNotes, NotesMadeBeforeTheLogExistsComeFirst) {
-    platform::ManualDispatcher dispatch;
+    testing::ManualDispatcher dispatch;
     EarlyNotes notes;
     notes.note("Desktop document /x/desktop.json: not valid JSON; answering as an empty desktop");
     notes.note("second early note");

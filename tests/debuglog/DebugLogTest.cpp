@@ -1,6 +1,6 @@
 #include "debuglog/DebugLog.h"
 
-#include "platform/ManualDispatcher.h"
+#include "support/ManualDispatcher.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +19,7 @@ QStringList numbered(const QString& prefix, int count) {
     return lines;
 }
 
-QStringList contents(platform::ManualDispatcher& dispatch, DebugLog& log) {
+QStringList contents(testing::ManualDispatcher& dispatch, DebugLog& log) {
     QStringList result;
     log.readLines(dispatch.mainQueue(), [&](QStringList lines) { result = std::move(lines); });
     dispatch.runUntilIdle();
@@ -40,7 +40,7 @@ TEST(DebugLog, KeepsTheNewestLines) {
         {"exactly the limit", {2000}, 2000, "b0-0"},
     };
     for (const auto& c : cases) {
-        platform::ManualDispatcher dispatch;
+        testing::ManualDispatcher dispatch;
         auto log = DebugLog::create(dispatch, 2000, "/tmp/unused.log");
         QStringList all;
         for (std::size_t i = 0; i < c.batches.size(); ++i) {
@@ -56,7 +56,7 @@ TEST(DebugLog, KeepsTheNewestLines) {
 }
 
 TEST(DebugLog, EmptyBatchSubmitsNothing) {
-    platform::ManualDispatcher dispatch;
+    testing::ManualDispatcher dispatch;
     auto log = DebugLog::create(dispatch, 2000, DebugLog::defaultPath());
     log->append({});
     EXPECT_EQ(dispatch.pendingCount(), 0u);
@@ -65,7 +65,7 @@ TEST(DebugLog, EmptyBatchSubmitsNothing) {
 // Pending work holds the buffer, not the log: the log goes where its owner lets go of it, and
 // its queue is never the one to destroy it.
 TEST(DebugLog, AppendsRunOnTheLogQueueWithoutHoldingTheLog) {
-    platform::ManualDispatcher dispatch;
+    testing::ManualDispatcher dispatch;
     auto log = DebugLog::create(dispatch, 3, DebugLog::defaultPath());
     ASSERT_EQ(dispatch.createdQueues().size(), 1u);
     EXPECT_EQ(dispatch.createdQueues()[0].label, "com.norvane.mactoolkit.debug-log");
@@ -123,7 +123,7 @@ TEST(DebugLog, MirrorFileEndsWithTheRetainedLines) {
     earlier.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                            QFileDevice::ReadOther);
 
-    platform::ManualDispatcher dispatch;
+    testing::ManualDispatcher dispatch;
     auto log = DebugLog::create(dispatch, 3, path, DebugLog::DiskMirror::on);
     const std::pair<QStringList, QByteArray> steps[] = {
         {{"a", "b"}, "a\nb\n"},
@@ -216,7 +216,7 @@ TEST(DebugLog, MirrorFileEscapesWhatCouldBreakALine) {
         SCOPED_TRACE(c.name);
         QTemporaryDir home;
         const QString path = home.filePath("debug.log");
-        platform::ManualDispatcher dispatch;
+        testing::ManualDispatcher dispatch;
         auto log = DebugLog::create(dispatch, 2, path, DebugLog::DiskMirror::on);
         log->append({c.line});
         dispatch.runUntilIdle();
@@ -271,7 +271,7 @@ TEST(DebugLog, MirrorRefusesAPlantedLinkAndSaysSoOnce) {
 
         warningsSeen.clear();
         const auto previous = qInstallMessageHandler(recordWarning);
-        platform::ManualDispatcher dispatch;
+        testing::ManualDispatcher dispatch;
         auto log = DebugLog::create(dispatch, 3, home.filePath("tracker/notes.txt"),
                                     DebugLog::DiskMirror::on);
         for (const char* line : {"a", "b", "c"}) {

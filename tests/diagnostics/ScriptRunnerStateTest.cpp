@@ -4,8 +4,8 @@
 #include "diagnostics/ChildEnvironment.h"
 #include "diagnostics/ScriptRunner.h"
 
-#include "platform/ManualDispatcher.h"
 #include "platform/linux/LinuxFiles.h"
+#include "support/ManualDispatcher.h"
 #include "support/RunStates.h"
 #include "support/TempHome.h"
 
@@ -61,7 +61,7 @@ protected:
     TempHome home;
     ScriptedProcesses processes;
     platform::LinuxFiles files;
-    platform::ManualDispatcher dispatch;
+    testing::ManualDispatcher dispatch;
     std::shared_ptr<ScriptRunner> runner;
     std::vector<RunState> states;
     int resets = 0;

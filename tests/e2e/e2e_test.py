@@ -19,6 +19,8 @@ SKIP = 77
 POLL_PERIOD = 5  # detection
 PERMISSIONS_PERIOD = 2.5  # permission poll plus its leeway
 MARGIN = 4  # start-up and a loaded machine
+# What "Focus Active Session" does, in order.
+FOCUS_EVENTS = ("activateSelf", "yield", "activate", "setAttribute", "raise")
 
 TWO_SESSIONS = {
     "clients": [{
@@ -62,7 +64,8 @@ class Scenario:
 
         self.harness = harness
         self.env = harness.Environment(binary)
-        self.env.write_document({"clients": []})
+        # After login System Events usually does not run: it is started before the question.
+        self.env.write_document({"clients": [], "systemEventsRunning": False})
         self.env.start()
         self.tray = sni_host.Tray()
         self.env.start_app()
@@ -150,6 +153,13 @@ class Scenario:
         assert idle_icon is not None
         assert not ui.enabled(self.button("Focus Active Session"))
 
+        self.step("the automation question is asked once System Events runs, off the main thread")
+        asked = wait("the question", lambda: [e for e in env.events_logged()
+                                              if e["event"] == "automationQuestion"], 5)
+        kinds = [e["event"] for e in env.events_logged()]
+        assert kinds.index("launch") < kinds.index("automationQuestion"), kinds
+        assert len(asked) == 1 and not asked[0]["mainThread"], asked
+
         self.step("two sessions appear within one polling period")
         env.write_document(TWO_SESSIONS)
         wait("the label of two sessions", lambda: tray.tooltip() == "2\u25cf Office PC", POLL_PERIOD + MARGIN)
@@ -162,9 +172,12 @@ class Scenario:
         ui.press(self.button("Focus Active Session"))
         raised = wait("the raise", lambda: [e for e in env.events_logged() if e["event"] == "raise"], 5)
         assert raised[0]["title"] == "Office PC" and raised[0]["window"] == 1, raised
-        kinds = [e["event"] for e in env.events_logged()]
-        assert kinds[:3] == ["activateSelf", "activate", "raise"], kinds
-        assert [e for e in env.events_logged() if e["event"] == "activate"][0]["options"] == 1
+        focus = [e for e in env.events_logged() if e["event"] in FOCUS_EVENTS]
+        kinds = [e["event"] for e in focus]
+        assert kinds[:5] == ["activateSelf", "yield", "activate", "setAttribute", "raise"], kinds
+        assert [e for e in focus if e["event"] == "activate"][0]["options"] == 1
+        assert (focus[3]["attribute"], focus[3]["value"]) == ("AXMain", True), focus[3]
+        assert all(e["mainThread"] for e in focus), focus
 
         self.step("a session chosen in the menu is raised too")
         assert tray.click("Lab Workstation")
@@ -176,6 +189,9 @@ class Scenario:
         env.write_document(dict(TWO_SESSIONS, accessibilityTrusted=False))
         wait("the Grant button", lambda: self.button("Grant"), PERMISSIONS_PERIOD + MARGIN)
         assert ui.find(role="label", name="Accessibility")
+        ui.press(self.button("Grant"))
+        grants = wait("Grant asked", lambda: [e for e in env.events_logged() if e["event"] == "grant"], 5)
+        assert not grants[0]["mainThread"], grants
         wait("the warning icon", lambda: tray.icon_pixels() not in (None, idle_icon), 2)
         assert tray.tooltip() == "Norvane Mac Toolkit", tray.tooltip()
         wait("the permissions entry", lambda: "Permissions required" in [e[1] for e in tray.menu()],

@@ -5,8 +5,10 @@ Usage: quit_test.py <path to norvane-mac-toolkit>
 For each way to quit (the menu's Quit, the Ctrl+Q shortcut in the main window, SIGTERM, SIGINT and
 SIGHUP to the application) on a fresh private desktop: start Network Monitor, wait until it is
 under way, quit, and check that exactly one report marked as stopped early is on the Desktop,
-that the run left nothing in its temporary folder, and that no process of it is left. Last, a desktop
-document that is a FIFO: the application starts, says why in its debug log and ends on SIGTERM.
+that the run left nothing in its temporary folder, and that no process of it is left. Then quit
+while a detection pass is stuck in System Events, and check that the quit does not wait for it.
+Last, a desktop document that is a FIFO: the application starts, says why in its debug log and
+ends on SIGTERM.
 Runs inside a private network namespace (only loopback); exits 77 (skipped) where none can be
 made.
 """
@@ -104,6 +106,38 @@ def quit_during_a_run(env, tray, ui, way):
                 pass
 
 
+def quit_while_a_pass_is_stuck(env, tray):
+    """Quit from the menu while a detection pass waits on System Events, which answers only after
+    two minutes (as a stuck System Events does, up to its timeout): the orderly quit's few seconds
+    hold, and the application is gone well before the script would answer."""
+    import harness
+
+    print("- quit while a pass is stuck in System Events", flush=True)
+    env.write_document({"clients": [{"pid": 501, "windows": [{"title": "Office PC"}]}],
+                        "systemEventsDelaySeconds": 120})
+    home = tempfile.mkdtemp(prefix="home-stuck-", dir=env.root)
+    try:
+        # The first pass starts at launch and goes straight into the script.
+        env.start_app(extra_env={"HOME": home})
+        harness.wait_for("the tray item", tray.registered, 15)
+        assert tray.click("Quit")
+        try:
+            env.app.wait(30)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the quit waited for the stuck pass")
+        assert env.app.returncode == 0, env.app.returncode
+    except AssertionError:
+        try:
+            print(open(env.app_log).read()[-3000:])
+        except OSError:
+            pass
+        raise
+    finally:
+        if env.app_running():
+            env.app.kill()
+            env.app.wait()
+
+
 def blocking_document(env):
     """A desktop document that is a FIFO nobody writes to: the application starts, its debug
     log says why the document is unusable (noted before the log existed), and a terminate signal
@@ -162,6 +196,7 @@ def main():
         ui = harness.Accessibility("Norvane Mac Toolkit")
         for way in WAYS:
             quit_during_a_run(env, tray, ui, way)
+        quit_while_a_pass_is_stuck(env, tray)
         blocking_document(env)
     except AssertionError as error:
         print("FAILED:", error)

@@ -20,6 +20,8 @@ public:
                 (AEDesc, std::uint32_t, std::uint32_t, bool), (override));
     MOCK_METHOD(std::optional<AEDesc>, descriptorWithBundleIdentifier, (const QString&),
                 (override));
+    MOCK_METHOD(bool, isTargetRunning, (const QString&), (override));
+    MOCK_METHOD(void, launchTarget, (const QString&), (override));
 };
 
 constexpr std::uint32_t wildcard = 0x2A2A2A2A;  // "****"

@@ -1,9 +1,9 @@
 #include "permissions/PermissionsService.h"
 
-#include "platform/ManualDispatcher.h"
 #include "platform/QueueTimer.h"
 #include "platform/ThreadDispatcher.h"
 #include "platform/sim/SimulatedDesktop.h"
+#include "support/ManualDispatcher.h"
 #include "support/ScriptedDesktop.h"
 
 #include <QCoreApplication>
@@ -20,6 +20,7 @@ using namespace std::chrono_literals;
 using namespace testing;
 
 const QString permissionsQueue = "com.norvane.mactoolkit.permissions";
+const QString requestQueue = "com.norvane.mactoolkit.automation-request";
 constexpr std::int32_t refused = -1743;
 
 sim::Desktop permissions(bool axTrusted, std::int32_t automationAnswer) {
@@ -65,7 +66,7 @@ struct Rig {
         return n;
     }
 
-    platform::ManualDispatcher dispatch;
+    testing::ManualDispatcher dispatch;
     ScriptedDesktop scripted;
     std::shared_ptr<PermissionsService> service =
         PermissionsService::create({scripted.sim, scripted.sim, dispatch});
@@ -94,9 +95,11 @@ TEST(PermissionsService, ReadsBothPermissionsAtConstructionAndStartsNothing) {
     }
 
     Rig rig;
-    ASSERT_EQ(rig.dispatch.createdQueues().size(), 1u);
+    ASSERT_EQ(rig.dispatch.createdQueues().size(), 2u);
     EXPECT_EQ(rig.dispatch.createdQueues()[0].label, permissionsQueue);
     EXPECT_EQ(rig.dispatch.createdQueues()[0].qos, platform::QualityOfService::utility);
+    EXPECT_EQ(rig.dispatch.createdQueues()[1].label, requestQueue);
+    EXPECT_EQ(rig.dispatch.createdQueues()[1].qos, platform::QualityOfService::utility);
 }
 
 TEST(PermissionsService, FirstPollTwoSecondsAfterStartThenEveryTwoSeconds) {
@@ -217,7 +220,7 @@ TEST(PermissionsService, DestroyedWithWorkPending) {
 // The main queue of a manual dispatcher, counting what is submitted to it.
 class CountingDispatcher final : public platform::Dispatcher {
 public:
-    explicit CountingDispatcher(platform::ManualDispatcher& inner)
+    explicit CountingDispatcher(testing::ManualDispatcher& inner)
         : inner_(inner), main_(std::make_shared<CountingQueue>(inner.mainQueue(), mainPosts)) {}
 
     std::shared_ptr<platform::Queue> makeSerialQueue(const QString& label,
@@ -251,13 +254,13 @@ private:
         std::shared_ptr<int> posts;
     };
 
-    platform::ManualDispatcher& inner_;
+    testing::ManualDispatcher& inner_;
     std::shared_ptr<platform::Queue> main_;
 };
 
 // Idle polls find what they found before; only new answers are worth waking the main thread.
 TEST(PermissionsService, PollsWithTheLastAnswersLeaveTheMainThreadAlone) {
-    platform::ManualDispatcher manual;
+    testing::ManualDispatcher manual;
     CountingDispatcher dispatch(manual);
     sim::SimulatedDesktop desktop{permissions(true, 0)};
     auto service = PermissionsService::create({desktop, desktop, dispatch});
@@ -295,11 +298,111 @@ TEST(PermissionsService, RequestMayAskTheUserAndChangesNothingByItself) {
         Rig rig(desktop);
         rig.scripted.sim.clearEvents();
         rig.service->requestAppleEventsPermission();
+        EXPECT_TRUE(rig.scripted.sim.events().empty()) << c.name << ": asked on its queue";
+        rig.dispatch.runUntilIdle();
         EXPECT_EQ(rig.scripted.sim.events(), c.asked) << c.name;
         EXPECT_FALSE(rig.service->aeAuthorized()) << c.name << ": the answer comes with a poll";
         EXPECT_EQ(rig.dispatch.pendingCount(), 0u) << c.name;
         EXPECT_EQ(rig.scripted.sim.liveDescriptorCount(), 0u) << c.name;
     }
+}
+
+// System Events quits when it has nothing to do, so after login it usually does not run; asked
+// about then, it answers at once and the user never sees the question.
+TEST(PermissionsService, TheQuestionWaitsUntilSystemEventsRuns) {
+    struct Case {
+        const char* name;
+        bool runningAtFirst;
+        bool startsOnLaunch;
+        std::optional<std::chrono::milliseconds> startsAt;  // started by someone else then
+        std::vector<sim::Event> events;
+        std::chrono::milliseconds askedAt;
+    };
+    const sim::Event launched = sim::event::TargetLaunched{"com.apple.systemevents"};
+    const sim::Event asked = sim::event::PermissionAsked{true};
+    const Case cases[] = {
+        {"running: asked at once", true, true, std::nullopt, {asked}, 0ms},
+        {"started by the launch: asked at the next look",
+         false,
+         true,
+         std::nullopt,
+         {launched, asked},
+         250ms},
+        {"slow to start: asked once it runs", false, false, 3100ms, {launched, asked}, 3250ms},
+        {"never starts: asked when the wait is over",
+         false,
+         false,
+         std::nullopt,
+         {launched, asked},
+         10s},
+    };
+    for (const auto& c : cases) {
+        sim::Desktop d = permissions(true, 0);
+        d.systemEventsRunning = c.runningAtFirst;
+        d.systemEventsStartsOnLaunch = c.startsOnLaunch;
+        Rig rig(d);
+        rig.scripted.sim.clearEvents();
+        std::vector<std::pair<platform::Duration, QString>> askedWhen;
+        const auto start = rig.dispatch.now();
+        rig.scripted.sim.setEventSink([&](const sim::Event& e) {
+            if (e == asked) {
+                askedWhen.emplace_back(rig.dispatch.now() - start,
+                                       rig.dispatch.currentQueueLabel());
+            }
+        });
+        rig.service->requestAppleEventsPermission();
+        if (c.startsAt) {
+            rig.dispatch.advance(*c.startsAt);
+            rig.scripted.current.systemEventsRunning = true;
+        }
+        rig.dispatch.advance(20s);
+        EXPECT_EQ(rig.scripted.sim.events(), c.events) << c.name;
+        ASSERT_EQ(askedWhen.size(), 1u) << c.name;
+        EXPECT_EQ(askedWhen[0].first, c.askedAt) << c.name;
+        EXPECT_EQ(askedWhen[0].second, requestQueue) << c.name;
+        EXPECT_EQ(rig.dispatch.pendingCount(), 0u) << c.name;
+    }
+}
+
+TEST(PermissionsService, GrantAsksThePlatformOnTheServiceQueue) {
+    Rig rig(permissions(false, 0));
+    rig.scripted.sim.clearEvents();
+    QStringList queues;
+    rig.scripted.sim.setEventSink(
+        [&](const sim::Event&) { queues.append(rig.dispatch.currentQueueLabel()); });
+    rig.service->requestAccessibilityGrant();
+    EXPECT_TRUE(rig.scripted.sim.events().empty());
+    rig.dispatch.runUntilIdle();
+    EXPECT_EQ(rig.scripted.sim.events(),
+              std::vector<sim::Event>{sim::event::AccessibilityGrantRequested{}});
+    EXPECT_EQ(queues, QStringList{permissionsQueue});
+    EXPECT_FALSE(rig.service->axTrusted()) << "the answer comes with a poll";
+}
+
+// A quit stops the service: no poll, question or grant runs afterwards, and it says so on the
+// main thread.
+TEST(PermissionsService, StopEndsEverythingAndSaysSo) {
+    sim::Desktop d = permissions(true, 0);
+    d.systemEventsRunning = false;
+    d.systemEventsStartsOnLaunch = false;
+    Rig rig(d);
+    rig.service->start();
+    rig.service->requestAppleEventsPermission();
+    rig.dispatch.advance(2s);
+    EXPECT_EQ(rig.checks(), 2);
+    int stopped = 0;
+    rig.service->stop([&] {
+        EXPECT_TRUE(rig.dispatch.onMainQueue());
+        ++stopped;
+    });
+    EXPECT_EQ(stopped, 0);
+    rig.dispatch.runUntilIdle();
+    EXPECT_EQ(stopped, 1);
+    rig.scripted.sim.clearEvents();
+    rig.service->requestAccessibilityGrant();
+    rig.dispatch.advance(20s);
+    EXPECT_TRUE(rig.scripted.sim.events().empty()) << "no poll, no question, no grant";
+    EXPECT_EQ(stopped, 1);
 }
 
 TEST(PermissionsService, AccessibilitySettingsURL) {

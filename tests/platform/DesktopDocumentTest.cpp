@@ -1,7 +1,7 @@
-#include "platform/ManualDispatcher.h"
 #include "platform/sim/DesktopDocument.h"
 #include "platform/sim/DesktopDocumentSource.h"
 #include "session/DetectSessions.h"
+#include "support/ManualDispatcher.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -51,7 +52,9 @@ TEST(DesktopDocument, ReadsEveryField) {
             {"pid": 502, "bundleIdentifier": "com.example.other", "axWindows": {"value": "oops"}}
         ],
         "systemEvents": {"errorNumber": -1743},
-        "windowServer": "unavailable"
+        "windowServer": "unavailable",
+        "systemEventsRunning": false,
+        "systemEventsDelaySeconds": 2.5
     })");
     ASSERT_EQ(problemOf(result), QString());
     const Desktop& d = *desktopOf(result);
@@ -82,6 +85,8 @@ TEST(DesktopDocument, ReadsEveryField) {
     EXPECT_EQ(d.clients[1].axWindowsOverride->value, platform::AXValue(QString("oops")));
     ASSERT_TRUE(std::holds_alternative<system_events::Error>(*d.systemEvents));
     EXPECT_TRUE(std::holds_alternative<WindowServerUnavailable>(*d.windowServer));
+    EXPECT_FALSE(d.systemEventsRunning);
+    EXPECT_EQ(d.systemEventsDelaySeconds, 2.5);
 }
 
 TEST(DesktopDocument, EmptyObjectIsTheEmptyDesktop) {
@@ -90,6 +95,8 @@ TEST(DesktopDocument, EmptyObjectIsTheEmptyDesktop) {
     EXPECT_TRUE(desktopOf(result)->axTrusted);
     EXPECT_EQ(desktopOf(result)->automationAnswer, 0);
     EXPECT_TRUE(desktopOf(result)->clients.empty());
+    EXPECT_TRUE(desktopOf(result)->systemEventsRunning);
+    EXPECT_EQ(desktopOf(result)->systemEventsDelaySeconds, 0);
 }
 
 TEST(DesktopDocument, ProblemsNameWhereAndWhat) {
@@ -117,6 +124,9 @@ TEST(DesktopDocument, ProblemsNameWhereAndWhat) {
          "[1]}}}}]}]}",
          "clients[0].windows[0].ax.AXSize.value.size: expected [width, height]"},
         {QByteArray(maxDocumentBytes + 1, ' '), "document larger than"},
+        {"{\"systemEventsDelaySeconds\": -1}", "systemEventsDelaySeconds: expected 0 to 300"},
+        {"{\"systemEventsDelaySeconds\": 301}", "systemEventsDelaySeconds: expected 0 to 300"},
+        {"{\"systemEventsRunning\": 1}", "document.systemEventsRunning: expected true or false"},
     };
     for (const auto& [json, expected] : cases) {
         const auto result = parseDesktopDocument(json);
@@ -140,7 +150,7 @@ TEST(DesktopDocument, ExamplesDetectAsDocumented) {
                                                              {std::nullopt, Source::axUnnamed}})},
         {"permission-missing.json", DetectorStatus::needsAXPermission()},
     };
-    platform::ManualDispatcher clock;
+    testing::ManualDispatcher clock;
     for (const auto& c : cases) {
         const auto result =
             readDesktopDocument(QStringLiteral(NMT_SOURCE_DIR "/examples/") + c.file);
@@ -195,18 +205,37 @@ TEST(DesktopDocumentSource, EventLines) {
     const QString log = DesktopDocumentSource::eventLogPath(doc);
     EXPECT_EQ(log, dir.filePath("desk.events.log"));
     appendEventLine(log, event::SelfActivated{});
+    appendEventLine(log, event::ActivationYielded{501});
     appendEventLine(log, event::AppActivated{501, 1});
+    appendEventLine(log, event::WindowAttributeSet{501, 2, "AXMinimized", false});
     appendEventLine(log, event::WindowRaised{501, 2, "Office PC"});
+    appendEventLine(log, event::PermissionAsked{false});  // a poll's check: not logged
+    appendEventLine(log, event::TargetLaunched{"com.apple.systemevents"});
     appendEventLine(log, event::PermissionAsked{true});
+    appendEventLine(log, event::AccessibilityGrantRequested{});
+    std::thread([&] { appendEventLine(log, event::AccessibilityGrantRequested{}); }).join();
     QFile file(log);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const auto lines = file.readAll().trimmed().split('\n');
-    ASSERT_EQ(lines.size(), 3);
-    const auto raise = QJsonDocument::fromJson(lines[2]).object();
-    EXPECT_EQ(raise["event"].toString(), "raise");
+    QStringList kinds;
+    for (const auto& line : lines) {
+        kinds << QJsonDocument::fromJson(line).object()["event"].toString();
+    }
+    EXPECT_EQ(kinds, (QStringList{"activateSelf", "yield", "activate", "setAttribute", "raise",
+                                  "launch", "automationQuestion", "grant", "grant"}));
+    ASSERT_EQ(lines.size(), 9);
+    const auto raise = QJsonDocument::fromJson(lines[4]).object();
     EXPECT_EQ(raise["title"].toString(), "Office PC");
     EXPECT_EQ(raise["window"].toInt(), 2);
-    EXPECT_EQ(QJsonDocument::fromJson(lines[1]).object()["options"].toInt(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(lines[2]).object()["options"].toInt(), 1);
+    const auto set = QJsonDocument::fromJson(lines[3]).object();
+    EXPECT_EQ(set["attribute"].toString(), "AXMinimized");
+    EXPECT_EQ(set["value"], QJsonValue(false));
+    EXPECT_EQ(QJsonDocument::fromJson(lines[5]).object()["bundleIdentifier"].toString(),
+              "com.apple.systemevents");
+    // Each line says whether the main thread caused it.
+    EXPECT_TRUE(QJsonDocument::fromJson(lines[7]).object()["mainThread"].toBool());
+    EXPECT_FALSE(QJsonDocument::fromJson(lines[8]).object()["mainThread"].toBool());
 }
 
 // A document that is no regular file (a FIFO nobody writes to, a folder, a device) answers as an

@@ -3,7 +3,6 @@
 
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/NativePath.h"
-#include "platform/sim/SimulatedDesktop.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -32,9 +31,8 @@ TEST(OpenFile, NameThatIsNotUtf8ReachesTheOpenerAsItsBytes) {
     qputenv("PATH", QFile::encodeName(bin.path()) + ":" + path);
 
     const auto bus = QDBusConnection::connectToBus("unix:path=/nonexistent/bus", "nmt-test-open");
-    sim::SimulatedDesktop applications;
     {
-        LinuxWorkspace workspace(applications, bus);
+        LinuxWorkspace workspace(bus);
         const QString file = decodedPath("/home/ada/Desktop/NorvaneTraceRoute_caf\xE9.html");
         EXPECT_TRUE(workspace.openURL(QUrl::fromLocalFile(file)));
     }
@@ -68,7 +66,6 @@ TEST(OpenFile, TheOpenersExitSaysHowItWent) {
     };
     const QByteArray path = qgetenv("PATH");
     const auto bus = QDBusConnection::connectToBus("unix:path=/nonexistent/bus", "nmt-test-fail");
-    sim::SimulatedDesktop applications;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir bin;
@@ -82,7 +79,7 @@ TEST(OpenFile, TheOpenersExitSaysHowItWent) {
         qputenv("PATH", QFile::encodeName(bin.path()));
         std::optional<QString> heard;
         {
-            LinuxWorkspace workspace(applications, bus);
+            LinuxWorkspace workspace(bus);
             workspace.openFile(QUrl::fromLocalFile("/home/ada/Desktop/NorvaneTraceRoute_x.html"),
                                [&](const QString& failure) { heard = failure; });
             // The opener runs on its own; the deadline only catches one that never answered.

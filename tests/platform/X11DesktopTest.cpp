@@ -1,11 +1,11 @@
 // The X11 adapters against a real X server (Xvfb) and window manager (openbox), with windows this
 // test makes itself on behalf of a stand-in client process.
 
-#include "platform/ManualDispatcher.h"
 #include "platform/TitleCap.h"
 #include "platform/linux/x11/X11Desktop.h"
 #include "platform/linux/x11/X11Display.h"
 #include "session/DetectSessions.h"
+#include "support/ManualDispatcher.h"
 #include "support/SpawnedProcess.h"
 
 #include <QFile>
@@ -25,6 +25,7 @@
 namespace nmt::platform::x11 {
 namespace {
 
+using nmt::testing::ManualDispatcher;
 using nmt::testing::SpawnedProcess;
 using Source = SessionInfo::Source;
 
@@ -81,10 +82,8 @@ protected:
         displayPort = raw;
         ASSERT_TRUE(windowManagerAnswers()) << "the window manager did not come up";
         desktop = std::make_unique<X11Desktop>(
-            std::move(x11), X11Desktop::Options{clientProgram,
-                                                [this] { return trusted; },
-                                                [this] { return ++settingsOpened, true; },
-                                                {}});
+            std::move(x11), X11Desktop::Options{clientProgram, [this] { return trusted; },
+                                                [this] { return ++grants, true; }});
     }
 
     void TearDown() override {
@@ -194,7 +193,7 @@ protected:
     X11Display* displayPort = nullptr;
     std::unique_ptr<X11Desktop> desktop;
     bool trusted = true;
-    int settingsOpened = 0;
+    int grants = 0;
 };
 
 TEST_F(X11DesktopOnXvfb, WindowsAsTheDetectionSeesThem) {
@@ -309,7 +308,7 @@ TEST_F(X11DesktopOnXvfb, RaiseActivatesTheWindow) {
               ax_error::invalidUIElement);
 }
 
-TEST_F(X11DesktopOnXvfb, ApplicationsPermissionsAndSettings) {
+TEST_F(X11DesktopOnXvfb, ApplicationsAndPermissions) {
     EXPECT_EQ(desktop->runningApplications(clientProgram),
               (std::vector<RunningApplication>{{client.pid()}}));
     EXPECT_TRUE(desktop->activate({client.pid()}, activateAllWindows));
@@ -324,9 +323,12 @@ TEST_F(X11DesktopOnXvfb, ApplicationsPermissionsAndSettings) {
     EXPECT_TRUE(desktop->isProcessTrusted());
     trusted = false;
     EXPECT_FALSE(desktop->isProcessTrusted());
-    EXPECT_TRUE(desktop->openURL(
-        QUrl("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility")));
-    EXPECT_EQ(settingsOpened, 1);
+    desktop->requestAccessibilityGrant();
+    EXPECT_EQ(grants, 1);
+    // Nothing to start for automation, and nothing settable: the raise restores and focuses.
+    EXPECT_TRUE(desktop->isTargetRunning("com.apple.systemevents"));
+    EXPECT_EQ(desktop->setAttributeValue(desktop->createApplication(client.pid()), "AXMain", true),
+              ax_error::invalidUIElement);
 
     // A client that went away: no instance, no windows to read.
     const auto app = desktop->createApplication(client.pid());

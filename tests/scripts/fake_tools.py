@@ -225,20 +225,26 @@ def traceroute(sc, args, header=True):
     dest = args[-1]
     traces = sc.get("traces", {})
     plan = traces.get(dest) or traces.get("default")
-    # Round after round of one probe per hop: each round shows the next probe of every hop.
+    # Round after round of one probe per hop: each probe of a hop shows that hop's next probe,
+    # whether the round ran as one trace or as one run per hop (-f N -m N).
     single = "-q" in args and args[args.index("-q") + 1] == "1"
     maxhops = int(args[args.index("-m") + 1]) if "-m" in args else 30
-    n = next_call("trace." + dest) if single else 0
+    first = int(args[args.index("-f") + 1]) if "-f" in args else 1
     if header:
         print(f"traceroute to {dest} ({dest}), 30 hops max, 60 byte packets", flush=True)
     if plan is None:
-        print(f" 1  {dest}  0.500 ms" + ("" if single else "  0.400 ms  0.450 ms"), flush=True)
+        if first == 1:
+            print(f" 1  {dest}  0.500 ms" + ("" if single else "  0.400 ms  0.450 ms"), flush=True)
         return 0
     for line in plan.get("lines", []):
-        if header and int(line.split()[0]) > maxhops:
-            break
+        if header:     # traceroute; tracepath prints its lines as they are
+            hop = int(line.split()[0])
+            if hop > maxhops:
+                break
+            if hop < first:
+                continue
         time.sleep(plan.get("delay", 0.01))
-        print(one_probe(line, n) if single else line, flush=True)
+        print(one_probe(line, next_call(f"trace.{dest}.{hop}")) if single else line, flush=True)
     if plan.get("hang"):
         time.sleep(plan["hang"])
     if plan.get("error"):

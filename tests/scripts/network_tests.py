@@ -11,6 +11,10 @@ The links are veth pairs made inside the namespaces, so nothing touches the host
 no namespace has a route out; the addresses exist only there. The front end's certificate comes
 from a CA made at test time; dnsmasq answers for the names. Faults are nftables rules in the
 routers (loss, partitions, dropped SYNs, filtered probes, rate-limited time-exceeded replies).
+Delay and jitter (this kernel has no netem) come from vde2: in the router's namespace the link's
+end moves onto a bridge with a tap device A, the router's address onto a bridge with a tap B, and
+`wirefilter` between a hub switch on A and the tap B delays both directions. What a delayed link
+really adds is measured before a case relies on it.
 Namespaces carry a unique prefix and are removed on every exit path (finally, atexit and a signal
 handler); those of an earlier run that crashed are removed first.
 
@@ -23,6 +27,7 @@ import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -141,14 +146,26 @@ def _on_signal(signum, frame):
     os._exit(128 + signum)
 
 
+def wait_for(path, what):
+    """Bounded wait (about 10 s) for a file or socket that a daemon makes."""
+    for _ in range(100):
+        if os.path.exists(path):
+            return
+        time.sleep(0.1)
+    raise RuntimeError(f"{what} did not come up")
+
+
 class Topology:
     _seq = 0
 
-    def __init__(self, ca):
+    def __init__(self, ca, delays=None):
+        """delays: {(role, interface): wirefilter delay "MS" or "MS+JITTER", each direction}."""
         Topology._seq += 1
         self.tag = f"{NS_PREFIX}{os.getpid()}-{Topology._seq}"
         self.procs = []
         self.closed = False
+        self.delays = dict(delays or {})
+        self.mgmt = {}
         with _live_lock:
             _live.add(self)
         try:
@@ -179,6 +196,8 @@ class Topology:
             self.ip(a, "link", "set", ia, "up")
             self.ip(b, "link", "set", ib, "up")
         self.ip("dns", "addr", "add", DNS2 + "/24", "dev", "eth0")
+        for (role, iface), spec in self.delays.items():
+            self._delay(role, iface, spec)
         for role, routes in ROUTES.items():
             for r in routes:
                 self.ip(role, "route", "add", *r.split())
@@ -212,6 +231,65 @@ class Topology:
                 return
             time.sleep(0.1)
         raise RuntimeError("the topology's servers did not come up")
+
+    def _delay(self, role, iface, spec):
+        addr = [aa for a, ia, aa, *_ in LINKS if (a, ia) == (role, iface)] + \
+               [ab for *_, b, ib, ab in LINKS if (b, ib) == (role, iface)]
+        tap_a, tap_b, wire, host = f"{iface}ta", f"{iface}tb", f"{iface}w", f"{iface}h"
+        for tap in (tap_a, tap_b):
+            self.exec(role, "ip", "tuntap", "add", "dev", tap, "mode", "tap")
+        for br in (wire, host):
+            self.ip(role, "link", "add", br, "type", "bridge")
+        self.ip(role, "addr", "del", addr[0], "dev", iface)
+        self.ip(role, "link", "set", iface, "master", wire)
+        self.ip(role, "link", "set", tap_a, "master", wire)
+        self.ip(role, "link", "set", tap_b, "master", host)
+        self.ip(role, "addr", "add", addr[0], "dev", host)
+        for dev in (tap_a, tap_b, wire, host):
+            self.ip(role, "link", "set", dev, "up")
+        d = tempfile.mkdtemp(prefix="nmt-vde-")
+        _temp_dirs.append(d)
+        switch, mgmt = os.path.join(d, "switch"), os.path.join(d, "mgmt")
+        # Both stay in the router's namespace, whose removal ends them.
+        with open(os.path.join(d, "switch.log"), "w") as log:
+            subprocess.run(["ip", "netns", "exec", self.ns(role), "vde_switch", "--daemon", "--hub", "--tap", tap_a,
+                            "--sock", switch], stdin=subprocess.DEVNULL, stdout=log, stderr=log, timeout=30, check=True)
+        wait_for(os.path.join(switch, "ctl"), "vde_switch")
+        with open(os.path.join(d, "wirefilter.log"), "w") as log:
+            subprocess.run(["ip", "netns", "exec", self.ns(role), "setsid", "-f", "sh", "-c",
+                            f"sleep infinity | wirefilter -M {mgmt} -v {switch}:tap://{tap_b} -d {spec}"],
+                           stdin=subprocess.DEVNULL, stdout=log, stderr=log, timeout=30, check=True)
+        wait_for(mgmt, "wirefilter")
+        self.mgmt[(role, iface)] = mgmt
+
+    def set_delay(self, role, iface, spec):
+        """Changes a delayed link's delay while it runs, through wirefilter's management socket."""
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+            s.settimeout(5)
+            s.connect(self.mgmt[(role, iface)])
+            self._until(s, b"$ ")
+            s.sendall(f"delay {spec}\n".encode())
+            self._until(s, b"1000 Success")
+
+    @staticmethod
+    def _until(s, marker):
+        got = b""
+        while marker not in got:
+            chunk = s.recv(4096)
+            if not chunk:
+                raise RuntimeError(f"wirefilter closed its management socket: {got!r}")
+            got += chunk
+
+    def rtt(self, role, addr, count=10):
+        """The round trip from a namespace to an address, in ms: (median, mean change between
+        consecutive replies), by ping; the first probe (with its ARP lookup) left out."""
+        out = self.exec(role, "ping", "-n", "-c", str(count + 1), "-i", "0.2", "-W", "3", addr).stdout.decode()
+        times = [float(t) for t in re.findall(r"time=([\d.]+) ms", out)][1:]
+        if len(times) < count // 2:
+            raise RuntimeError(f"too few replies from {addr}:\n{out}")
+        ordered = sorted(times)
+        jitter = sum(abs(a - b) for a, b in zip(times, times[1:])) / max(1, len(times) - 1)
+        return ordered[len(ordered) // 2], jitter
 
     def start(self, role, cmd):
         p = subprocess.Popen(["ip", "netns", "exec", self.ns(role), *cmd], stdin=subprocess.DEVNULL,
@@ -312,7 +390,8 @@ class TestCa:
 
 def unavailable():
     """None when this machine can build the topology, else why not."""
-    for tool in ("ip", "nft", "dnsmasq", "openssl", "traceroute", "ping", "getent", "ss", "ps"):
+    for tool in ("ip", "nft", "dnsmasq", "openssl", "traceroute", "ping", "getent", "ss", "ps", "vde_switch",
+                 "wirefilter", "setsid"):
         if not shutil.which(tool) and not os.path.exists(f"/usr/sbin/{tool}"):
             return f"{tool} is not installed"
     probe = f"{NS_PREFIX}{os.getpid()}-probe"
@@ -329,14 +408,18 @@ def unavailable():
 
 
 class Case:
-    """One script run in the client namespace of a fresh topology."""
+    """One script run in the client namespace of a fresh topology (or of another case's, beside
+    it, with a home of its own)."""
 
-    def __init__(self, test, ca):
+    def __init__(self, test, ca, delays=None, topo=None):
+        self.test, self.ca = test, ca
         self.sb = st.Sandbox("real", real=[])
         _temp_dirs.append(self.sb.dir)
         test.addCleanup(self.sb.close)
-        self.topo = Topology(ca)
-        test.addCleanup(self.topo.close)
+        if topo is None:
+            topo = Topology(ca, delays)
+            test.addCleanup(topo.close)
+        self.topo = topo
         self.env = self.sb.env({
             "NORVANE_FRONTEND_HOST": "front.norvane.test",
             "NORVANE_FRONTEND_PORT": "443",
@@ -363,9 +446,33 @@ class Case:
     def run(self, script, args=(), extra=None, deadline=900):
         return self.finish(self.start(script, args, extra), deadline)
 
+    def beside(self):
+        return Case(self.test, self.ca, topo=self.topo)
+
+    def monitor_and_trace(self, seconds, trace_extra=None):
+        """The monitor for a number of seconds and a trace at the same time, each with its own home."""
+        other = self.beside()
+        mon = self.start(st.MONITOR, extra={"NORVANE_MONITOR_TEST_SECONDS": str(seconds)})
+        trace = other.run(st.TRACE, extra=trace_extra)
+        return self.finish(mon, 10 * seconds + 60), trace
+
 
 def findings(rep, path="front"):
     return [f[0] for f in rep.findings.get(path, [])]
+
+
+def finding_texts(rep, path="front"):
+    return dict((f[0], f[2]) for f in rep.findings.get(path, []))
+
+
+def ms(cell):
+    """A report's "152 ms", "12.3 ms" or "< 0.1 ms" in ms."""
+    return 0.0 if cell.startswith("<") else float(cell.split()[0])
+
+
+def latency_verdict(res):
+    m = re.search(r'data-latency="([a-z-]+)"', res.html)
+    return m.group(1) if m else "none"
 
 
 class RealNetwork(st.ScriptTestCase):
@@ -378,12 +485,12 @@ class RealNetwork(st.ScriptTestCase):
     def tearDownClass(cls):
         cls.ca.close()
 
-    def case(self):
-        return Case(self, self.ca)
+    def case(self, delays=None):
+        return Case(self, self.ca, delays)
 
     def test_all_cases_side_by_side(self):
         # Each case has its own topology, so they run side by side; the whole group takes about
-        # a minute (the monitor's 40 s and the traces' ten rounds).
+        # two minutes (the traces that send more rounds within 90 s, the monitors' 40 s).
         cases = {
             "reach": self.reach,
             "reach forged certificate": self.reach_forged_certificate,
@@ -394,6 +501,13 @@ class RealNetwork(st.ScriptTestCase):
             "trace filtered": self.trace_filtered,
             "trace rate limited": self.trace_rate_limited,
             "trace loop": self.trace_loop,
+            "trace loss from hop 3": self.trace_loss_from_hop3,
+            "trace periodic loss": self.trace_periodic_loss,
+            "delay on the first hop": self.delay_first_hop,
+            "delay at hop 2": self.delay_hop2,
+            "slow path": self.slow_path,
+            "latency spikes": self.latency_spikes,
+            "jitter": self.jitter,
         }
         results = {}
 
@@ -487,7 +601,7 @@ class RealNetwork(st.ScriptTestCase):
             for target in ("dns1", "dns2", "gateway", "front"):
                 self.assertEqual(st.stats(rep, target)[0], str(rounds), f"{target}: {res.out}")
             self.assertEqual(st.stats(rep, "gateway")[1], "0")
-            self.assertIn("within 0.9 s", rep.targets["front"][0])
+            self.assertIn("within 3 s", rep.targets["front"][0])
         return check
 
     def monitor_random_loss(self):
@@ -529,11 +643,12 @@ class RealNetwork(st.ScriptTestCase):
         # script must place the loss at hop 2 or give a stretch that holds it, and never call
         # hop 2's loss rate limiting.
         #
-        # How stable: the same check on 20,000 simulated runs of these counts (10 probes per hop,
-        # 50 % loss from hop 2 of 4) fails in about 1 of 600 (0.16 %): a wrong hop named with 99 %
-        # or more, or a stretch without hop 2. A wrong hop named with less certainty is within
-        # what the report says of itself and passes (about 0.4 % of runs); about 86 % of runs
-        # name hop 2 outright.
+        # How stable: the same check on 40,000 simulated runs of these counts (50 % loss from hop 2
+        # of 4, rounds added as the script adds them) fails in about 1 of 400 (0.24 %): a wrong hop
+        # named with 99 % or more, or, when the destination lost none of its ten, its count taken
+        # to show that the loss further up is only replies limited. A wrong hop named with less
+        # certainty is within what the report says of itself and passes (about 0.9 % of runs);
+        # about 99 % of runs name hop 2 outright (the first ten rounds alone: 86 %).
         c = self.case()
         c.topo.fault("gw", "transit", 'iifname "lan" udp dport 53 accept')
         c.topo.fault("gw", "transit", 'iifname "lan" numgen random mod 100 < 50 drop')
@@ -594,6 +709,196 @@ class RealNetwork(st.ScriptTestCase):
             self.assertRegex(rep.findings["front"][0][2], r"10\.77\.[12]\.[12] answers at hop [12] and again at hop [34]")
             self.assertNotIn("where traffic stops", res.html)
         return check
+
+
+    # Latency. Each case measures what its delayed link adds before relying on it.
+
+    def delay_first_hop(self):
+        # 80 ms each way between the client and its router: hop 1 itself is slow.
+        c = self.case({("gw", "lan"): "80"})
+        added, _ = c.topo.rtt("gw", "10.77.1.2")
+        mon, trace = c.monitor_and_trace(20)
+
+        def check():
+            self.assertGreaterEqual(added, 155, "the link adds less than asked")
+            rep = self.assertWellFormedReport(trace, st.TRACE)
+            for path in ("front", "gateway"):
+                found = finding_texts(rep, path)
+                self.assertIn("local-link-slow", found, trace.out)
+                self.assertIn("hop 1 (10.77.1.1)", found["local-link-slow"])
+            # The same delay is named once, at hop 1, not again as a rise further on.
+            self.assertNotIn("latency-from-hop", findings(rep), trace.out)
+            self.assertNotIn("No problem found", trace.html)
+            m = self.assertWellFormedReport(mon, st.MONITOR)
+            self.assertEqual(m.verdict, "none", mon.out)
+            self.assertEqual(latency_verdict(mon), "local-network", mon.out)
+            self.assertLess(abs(ms(st.stats(m, "gateway")[4]) - added), 0.2 * added, mon.out)
+        return check
+
+    def delay_hop2(self):
+        # 75 ms each way between the router and the provider's first router: the delay starts at
+        # hop 2.
+        c = self.case({("gw", "wan"): "75"})
+        added, _ = c.topo.rtt("gw", "10.77.2.2")
+        mon, trace = c.monitor_and_trace(20)
+
+        def check():
+            self.assertGreaterEqual(added, 145, "the link adds less than asked")
+            rep = self.assertWellFormedReport(trace, st.TRACE)
+            self.assertEqual(findings(rep), ["latency-from-hop"], trace.out)
+            self.assertEqual(rep.findings["front"][0][1], "warn")
+            text = rep.findings["front"][0][2]
+            rise = re.search(r"Latency rises by (\d+) ms at hop 2 \(10\.77\.2\.2\)", text)
+            self.assertIsNotNone(rise, text)
+            self.assertLess(abs(int(rise.group(1)) - added), 0.2 * added, text)
+            self.assertEqual(findings(rep, "gateway"), ["clean"], trace.out)
+            m = self.assertWellFormedReport(mon, st.MONITOR)
+            self.assertEqual(latency_verdict(mon), "internet-provider", mon.out)
+            self.assertLess(ms(st.stats(m, "gateway")[4]), 10, mon.out)
+        return check
+
+    def slow_path(self):
+        # 825 ms each way between the client and its router: every answer takes about 1.65 s,
+        # longer than a ping used to wait (1.5 s) and a TCP connect used to be given (0.9 s). The
+        # kernel sends the SYN again after 1 s, but the answer is to the first one: latency, not
+        # loss.
+        c = self.case({("gw", "lan"): "825"})
+        added, _ = c.topo.rtt("gw", "10.77.1.2", count=4)
+        seconds = 24
+        res = c.run(st.MONITOR, extra={"NORVANE_MONITOR_TEST_SECONDS": str(seconds)}, deadline=10 * seconds + 60)
+
+        def check():
+            self.assertGreaterEqual(added, 1600, "the link adds less than asked")
+            rep = self.assertWellFormedReport(res, st.MONITOR)
+            self.assertEqual(rep.verdict, "none", res.out)
+            self.assertNotIn("skipped", res.html)
+            for target in ("dns1", "dns2", "gateway", "front"):
+                sent, lost, _, _, median = st.stats(rep, target)[:5]
+                self.assertEqual((sent, lost), (str(seconds // 2 + 1), "0"), f"{target}: {res.out}")
+                self.assertLess(abs(ms(median) - added), 0.15 * added, f"{target}: {median}")
+            self.assertIn("reply within 3 s", rep.targets["dns1"][0])
+            self.assertIn("within 3 s", rep.targets["front"][0])
+            self.assertEqual(latency_verdict(res), "local-network", res.out)
+            self.assertIn("high-latency", [f[0] for f in rep.findings[None]])
+            self.assertRegex(res.out, r"front end median 1[67]\d\d ms, 0% lost")
+        return check
+
+    def latency_spikes(self):
+        # The front end's link: 10 ms each way, and 400 ms for 2.5 s of every 10 s.
+        c = self.case({("r2", "svc"): "10"})
+        base, _ = c.topo.rtt("r2", FRONT)
+        stop = threading.Event()
+
+        def swing():
+            while not stop.wait(7.5):
+                c.topo.set_delay("r2", "svc", "400")
+                stop.wait(2.5)
+                c.topo.set_delay("r2", "svc", "10")
+
+        t = threading.Thread(target=swing, daemon=True)
+        t.start()
+        seconds = 40
+        try:
+            res = c.run(st.MONITOR, extra={"NORVANE_MONITOR_TEST_SECONDS": str(seconds)}, deadline=10 * seconds + 60)
+        finally:
+            stop.set()
+            t.join(20)
+
+        def check():
+            self.assertLess(base, 40, "the link adds more than asked")
+            rep = self.assertWellFormedReport(res, st.MONITOR)
+            self.assertEqual(rep.verdict, "none", res.out)
+            found = dict((f[0], f[2]) for f in rep.findings[None])
+            self.assertIn("latency-spikes", found, res.out)
+            self.assertIn("Norvane front end", found["latency-spikes"])
+            self.assertNotIn("high-latency", found)
+            self.assertEqual(latency_verdict(res), "service", res.out)
+            sent, lost, _, _, median, p95 = st.stats(rep, "front")[:6]
+            self.assertEqual(lost, "0", res.out)
+            self.assertLess(ms(median), 150)
+            self.assertGreaterEqual(ms(p95), 150)
+        return check
+
+    def jitter(self):
+        # 30 ms ± 25 ms each way into hop 2: hops 2 to 4 have equal medians give or take the noise,
+        # which is no router answering slowly.
+        c = self.case({("gw", "wan"): "30+25"})
+        _, measured = c.topo.rtt("client", DNS1, count=30)
+        mon, trace = c.monitor_and_trace(30)
+
+        def check():
+            rep = self.assertWellFormedReport(trace, st.TRACE)
+            self.assertNotIn("slow-reply", findings(rep), trace.out)
+            found = finding_texts(rep)
+            if "latency-from-hop" in found:
+                self.assertIn("at hop 2 (10.77.2.2)", found["latency-from-hop"])
+            m = self.assertWellFormedReport(mon, st.MONITOR)
+            # A busy machine adds its own delays (wirefilter runs in user space), so only what
+            # the jitter itself cannot reach is checked: a median of 150 ms.
+            self.assertNotIn("high-latency", [f[0] for f in m.findings[None]], mon.out)
+            # The monitor's sixteen replies against ping's thirty, through the same link (whose
+            # queue keeps packets in order, so probes sent together share their delay).
+            jitter = ms(st.stats(m, "dns1")[7])
+            self.assertTrue(measured / 3 <= jitter <= 3 * measured, f"jitter {jitter} ms, ping's {measured:.1f} ms")
+        return check
+
+    def trace_loss_from_hop3(self):
+        # Half of what r1 forwards away from the client is lost (name lookups aside): the loss
+        # starts at hop 3 (r2) and lasts to the front end. Rounds follow the first ten until hop 3
+        # is named with 90 % certainty or the budget ends.
+        #
+        # How stable: the same check on 40,000 simulated runs of these counts (50 % from hop 3 of
+        # 4, rounds added as the script adds them, at most 28 in this budget) fails in about 1 of
+        # 450: a wrong hop named with 99 % or more, or, when the destination lost none of its ten,
+        # its count taken to show that the loss at hop 3 is only replies limited. About 99 in 100
+        # runs name hop 3 outright (the first ten rounds alone: 9 in 10).
+        c = self.case()
+        c.topo.fault("r1", "transit", 'iifname "south" udp dport 53 accept')
+        c.topo.fault("r1", "transit", 'iifname "south" numgen random mod 100 < 50 drop')
+        res = c.run(st.TRACE, extra={"NORVANE_TRACE_BUDGET": "90"})
+
+        def check():
+            rep = self.assertWellFormedReport(res, st.TRACE)
+            self.check_loss_located(rep, res, 3)
+        return check
+
+    def trace_periodic_loss(self):
+        # Every third packet the gateway forwards from the client is lost (name lookups aside):
+        # one probe in each round of hops 2 to 4. Sent in the same order every round, the same
+        # hop's probe would be lost every time (90 % at one hop, none at the others). In a random
+        # order the loss falls on all three.
+        #
+        # How stable: it fails only when every round after the first loses the same hop's probe,
+        # a chance of 3 in 3^9 (about 1 in 6,500).
+        c = self.case()
+        c.topo.fault("gw", "transit", 'iifname "lan" udp dport 53 accept')
+        c.topo.fault("gw", "transit", 'iifname "lan" numgen inc mod 3 == 0 drop')
+        res = c.run(st.TRACE, extra={"NORVANE_TRACE_BUDGET": "60"})
+
+        def check():
+            self.assertWellFormedReport(res, st.TRACE)
+            rows = re.findall(r'<tr data-hop="(\d)"><td>\d</td><td class="mono">[^<]*</td><td>[^<]*</td>'
+                              r'<td>(\d+)</td><td>(\d+)</td>', res.html)
+            lost = {int(h): int(n) for h, _, n in rows}
+            self.assertEqual(sorted(lost), [1, 2, 3, 4], res.out)
+            self.assertEqual(lost[1], 0)
+            self.assertGreaterEqual(sum(1 for h in (2, 3, 4) if lost[h] > 0), 2, f"lost per hop: {lost}")
+        return check
+
+    def check_loss_located(self, rep, res, hop):
+        found = finding_texts(rep)
+        self.assertNotIn("rate-limited", found, res.out)
+        if "loss-from-hop" in found:
+            text = found["loss-from-hop"]
+            if f"Loss starts at hop {hop} " not in text:
+                self.assertNotRegex(text, r"more than 99%|about 99%", text)
+        else:
+            self.assertIn("loss-unlocated", found, res.out)
+            m = re.search(r"anywhere from hop (\d+) to (?:hop (\d+)|the destination)", found["loss-unlocated"])
+            self.assertIsNotNone(m, found["loss-unlocated"])
+            self.assertLessEqual(int(m.group(1)), hop, found["loss-unlocated"])
+        # What the conclusion rests on is said.
+        self.assertRegex(" ".join(found.values()), r"\d+ probes? per hop")
 
 
 def main():

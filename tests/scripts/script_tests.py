@@ -545,6 +545,13 @@ class Helpers(ScriptTestCase):
         # Unset, the DNS bound outlasts the system resolver's own retry after 5 s.
         self.assertEqual(self.zsh_lines("print -r -- $NORVANE_DNS_TIMEOUT"), ["6"])
 
+    def test_millisecond_text(self):
+        # microseconds, what a report shows: no more digits than ping gives, and never "0.0 ms"
+        cases = [(45, "< 0.1 ms"), (0, "< 0.1 ms"), (50, "0.1 ms"), (12345, "12.3 ms"), (99940, "99.9 ms"),
+                 (99960, "100 ms"), (152000, "152 ms"), (1650400, "1650 ms")]
+        got = self.zsh_lines("\n".join(f"nv_ms_text {us}; print -r -- $REPLY" for us, _ in cases))
+        self.assertEqual(got, [want for _, want in cases])
+
     def test_one_escape_for_html(self):
         got = self.zsh_lines("nv_esc $'<b>x</b>&y \"q\" \\'s\\''; print -r -- $REPLY")
         self.assertEqual(got, ["&lt;b&gt;x&lt;/b&gt;&amp;y &quot;q&quot; &#39;s&#39;"])
@@ -856,6 +863,60 @@ class MonitorVerdicts(ScriptTestCase):
                 self.assertIn(f"Probed every 2 s for 0:{MONITOR_SECONDS}: {MONITOR_SECONDS // 2 + 1} rounds.", res.html)
 
 
+class MonitorLatency(ScriptTestCase):
+    # scenario, reply times per address (ms, cycling), expected findings, where the latency starts
+    SLOW = {a: [1200.0] for a in (GATEWAY, DNS1, DNS2, FRONT_ADDR, RELAY)}
+    CASES = [
+        ("fine", {}, ["latency-ok"], "none"),
+        # Slower than a ping used to wait (1.5 s), within the 3 s it waits now.
+        ("slow local network", {a: [2500.0] for a in (GATEWAY, DNS1, DNS2, FRONT_ADDR, RELAY)},
+         ["high-latency"], "local-network"),
+        ("slow provider", {GATEWAY: [2.0], DNS1: [300.0], DNS2: [310.0], FRONT_ADDR: [320.0], RELAY: [330.0]},
+         ["high-latency"], "internet-provider"),
+        ("slow service", {GATEWAY: [2.0], DNS1: [20.0], DNS2: [22.0], FRONT_ADDR: [400.0]},
+         ["high-latency"], "service"),
+        ("spikes at the service", {FRONT_ADDR: [20.0, 21.0, 20.0, 900.0]}, ["latency-spikes"], "service"),
+        # Every target spikes in the same round, the gateway with them.
+        ("spikes on the local network", {a: [20.0, 21.0, 20.0, 900.0] for a in (GATEWAY, DNS1, DNS2, FRONT_ADDR, RELAY)},
+         ["latency-spikes"], "local-network"),
+    ]
+
+    def test_latency_findings_and_where_they_start(self):
+        jobs = [(c, "linux") for c in self.CASES] + [(self.CASES[1], "macos")]
+
+        def run(job):
+            (name, rtts, _, _), branch = job
+            sc = monitor_scenario(extra_ping={a: {"rtt": r} for a, r in rtts.items()})
+            return self.sandbox(branch, sc).run(MONITOR, extra=MONITOR_ICMP)
+
+        with ThreadPoolExecutor(len(jobs)) as pool:
+            results = list(pool.map(run, jobs))
+        for ((name, rtts, rules, where), branch), res in zip(jobs, results):
+            with self.subTest(scenario=name, branch=branch):
+                rep = self.assertWellFormedReport(res, MONITOR)
+                self.assertEqual(rep.verdict, "none", "slow replies are no outage")
+                self.assertEqual([f[0] for f in rep.findings[None]], rules, res.out)
+                m = re.search(r'data-latency="([a-z-]+)"', res.html)
+                self.assertEqual(m.group(1) if m else "none", where, res.out)
+                for target in ("dns1", "gateway", "front"):
+                    self.assertEqual(stats(rep, target)[1], "0", f"{target}: late replies are not lost")
+                if where != "none":
+                    self.assertEqual(rep.outages, [])
+                    self.assertIn('class="banner warn"', res.html)
+                    self.assertIn("150 ms", res.html)
+        slow = parse(results[1].html)
+        self.assertEqual(stats(slow, "gateway")[4], "2500 ms")
+        # The console's minute line gives the median, labelled, and rounded loss.
+        self.assertIn("gateway median 2500 ms, 0% lost", results[1].out)
+
+    def test_reply_beyond_the_wait_is_lost(self):
+        sc = monitor_scenario(extra_ping={DNS1: {"rtt": [3500.0]}})
+        res = self.sandbox("linux", sc).run(MONITOR, extra={**MONITOR_ICMP, "NORVANE_MONITOR_TEST_SECONDS": "4"})
+        rep = self.assertWellFormedReport(res, MONITOR)
+        self.assertEqual(stats(rep, "dns1")[:3], ["3", "3", "100.0%"], res.out)
+        self.assertIn("A ping waits 3 s for its reply", res.html)
+
+
 class NetworkMonitor(ScriptTestCase):
     def test_statistics_hysteresis_and_chart(self):
         # dns1 replies 10, 20, 30, 40 ms in turn and loses probe 5; dns2 loses 3, 4, 6 and 7 (the
@@ -993,7 +1054,14 @@ class TraceRoute(ScriptTestCase):
          ["rate-limited", "reached"], "hop 2 (10.0.0.1) 70%"),
         ("silent router", path((None, []), ("10.0.0.2", [9.0, 9.0, 9.0])), ["silent-hops", "reached"], "Hop(s) 2"),
         ("latency added", path(("10.0.0.1", [8, 8, 8]), ("10.0.0.2", [130, 131, 129]), dest_rtts=(135, 136, 134)),
-         ["latency-from-hop"], "hop 3 (10.0.0.2)"),
+         ["latency-from-hop"], "Latency rises by 122 ms at hop 3 (10.0.0.2)"),
+        # The first router already slow: no rise along the path, but a local link takes a few ms.
+        ("slow local link", hops((GATEWAY, [150, 152, 151]), ("10.0.0.1", [158, 157, 159]), (FRONT_ADDR, [170, 171, 169])),
+         ["local-link-slow"], "hop 1 (192.168.50.1), the first router, answers in 151 ms"),
+        # Jitter from hop 2 on: hop 3's median is 15 ms below hop 2's, well within their spread.
+        ("jitter", path(("10.0.0.1", [30, 70, 110, 50, 90]), ("10.0.0.2", [15, 95, 55, 35, 75]),
+                        dest_rtts=(25, 105, 65, 45, 85)),
+         ["latency-from-hop", "reached"], "at hop 2 (10.0.0.1)"),
         ("slow reply", path(("10.0.0.1", [200, 210, 205]), ("10.0.0.2", [9, 9, 9])),
          ["slow-reply", "reached"], "hop 2 (10.0.0.1) answers slowly"),
     ]
@@ -1024,15 +1092,55 @@ class TraceRoute(ScriptTestCase):
                 self.assertIn('data-path="front"', res.html)
 
     def test_loss_that_reaches_the_destination_is_not_called_rate_limiting(self):
-        # Middle hops lose many replies and the destination one of ten: too few to locate, and no
-        # longer a case for "the router limits its replies".
+        # Middle hops lose many replies and the destination one of ten: no longer a case for "the
+        # router limits its replies". More rounds follow; hop 2 limits its replies far more than
+        # the destination loses, so its count cannot place the loss: it may start there.
         trace = hops((GATEWAY, OK3), ("10.0.0.1", [8, None, None]), ("10.0.0.2", [9, 9, None]),
                      (FRONT_ADDR, [20] * 9 + [None]))
-        res = self.sandbox("linux", self.scenario(trace)).run(TRACE)
+        res = self.sandbox("linux", self.scenario(trace)).run(TRACE, extra={"NORVANE_TRACE_BUDGET": "40"})
         rep = self.assertWellFormedReport(res, TRACE)
-        rules = [f[0] for f in rep.findings["front"]]
-        self.assertIn("loss-minor", rules, res.out)
-        self.assertNotIn("rate-limited", rules, res.out)
+        found = dict((f[0], f[2]) for f in rep.findings["front"])
+        self.assertNotIn("rate-limited", found, res.out)
+        self.assertNotIn("loss-from-hop", found, res.out)
+        self.assertIn("more-rounds", found, res.out)
+        if "loss-unlocated" in found:
+            self.assertRegex(found["loss-unlocated"], r"anywhere from hop [12] to the destination")
+        else:
+            self.assertIn("loss-minor", found, res.out)
+
+    def test_traffic_called_not_lost_only_on_the_destinations_count(self):
+        # Hop 2 loses one reply in ten, the destination none: ten probes leave a loss of that
+        # size open, more rounds close it. Without the time for them it says so.
+        trace = path(("10.0.0.1", [None] + [8.0] * 9))
+        cases = [("time for more rounds", {}, ["rate-limited", "more-rounds"]),
+                 ("no time for more", {"NORVANE_TRACE_BUDGET": "14"}, ["rate-limited-unsure"])]
+
+        def run(case):
+            return self.sandbox("linux", self.scenario(trace)).run(TRACE, extra=case[1])
+
+        with ThreadPoolExecutor(len(cases)) as pool:
+            results = list(pool.map(run, cases))
+        for (name, _, want), res in zip(cases, results):
+            with self.subTest(case=name):
+                rep = self.assertWellFormedReport(res, TRACE)
+                found = dict((f[0], f[2]) for f in rep.findings["front"])
+                for rule in want:
+                    self.assertIn(rule, found, res.out)
+                self.assertNotIn("rate-limited" if "rate-limited-unsure" in want else "rate-limited-unsure", found)
+        found = dict((f[0], f[2]) for f in parse(results[0].html).findings["front"])
+        self.assertRegex(found["more-rounds"], r"rests on \d\d probes per hop")
+        self.assertRegex(dict((f[0], f[2]) for f in parse(results[1].html).findings["front"])["rate-limited-unsure"],
+                         r"too few to show that your traffic is not being lost there \(about \d+% sure, 90% needed\)")
+
+    def test_destination_counted_like_every_hop(self):
+        # Round 1 loses its probe of the destination at hop 3, and hop 4's probe reaches it: a
+        # second probe of the destination in that round, which does not count.
+        trace = hops((GATEWAY, OK3), ("10.0.0.1", [8]), (FRONT_ADDR, [None] + [20.0] * 19), (FRONT_ADDR, [20.0]))
+        res = self.sandbox("linux", self.scenario(trace)).run(TRACE, extra={"NORVANE_TRACE_BUDGET": "60"})
+        self.assertWellFormedReport(res, TRACE)
+        sent = re.findall(r'<tr data-hop="(\d)"><td>\d</td><td class="mono">[^<]*</td><td>[^<]*</td><td>(\d+)</td>', res.html)
+        self.assertEqual([h for h, _ in sent], ["1", "2", "3"], res.out)
+        self.assertEqual(len({n for _, n in sent}), 1, f"probes per hop: {sent}")
 
     def test_every_hop_shown_when_the_tool_is_slow(self):
         # Each line arrives well after the last poll saw the output end on a line feed: none may

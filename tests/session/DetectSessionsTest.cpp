@@ -1,8 +1,8 @@
 #include "session/DetectSessions.h"
 
-#include "platform/ManualDispatcher.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "support/Desktops.h"
+#include "support/ManualDispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +156,7 @@ std::vector<PassCase> passCases() {
 using SimulatedDesktop = sim::SimulatedDesktop;
 
 TEST(DetectSessions, OutcomesAndTraceLines) {
-    platform::ManualDispatcher clock;
+    testing::ManualDispatcher clock;
     for (const auto& c : passCases()) {
         SimulatedDesktop desktop(c.desktop);
         const DetectionPorts ports{desktop, desktop, desktop, desktop, clock};
@@ -171,7 +171,7 @@ TEST(DetectSessions, OutcomesAndTraceLines) {
 }
 
 TEST(DetectSessions, CanonicallyEquivalentNameIsNotRepeated) {
-    platform::ManualDispatcher clock;
+    testing::ManualDispatcher clock;
     auto d = desktopWith({titled(QString::fromUtf8("Caf\u00e9"))});
     d.systemEvents = systemEventsSays(QString::fromUtf8("Cafe\u0301\ncafe\u0301\n"));
     SimulatedDesktop desktop(d);
@@ -183,7 +183,7 @@ TEST(DetectSessions, CanonicallyEquivalentNameIsNotRepeated) {
 
 // Another edition's client: the lines name it, and the script asks for its process.
 TEST(DetectSessions, TracksTheClientThePlatformNames) {
-    platform::ManualDispatcher clock;
+    testing::ManualDispatcher clock;
     const RemoteClient freerdp{QStringLiteral("xfreerdp"), QStringLiteral("xfreerdp")};
     SimulatedDesktop absent(desktopWith({titled("Office PC")}));  // a Windows App instance
     DebugCollector notRunning;

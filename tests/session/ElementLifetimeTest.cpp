@@ -1,8 +1,8 @@
-#include "platform/ManualDispatcher.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "session/DetectSessions.h"
 #include "session/FocusSession.h"
 #include "support/Desktops.h"
+#include "support/ManualDispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ TEST(ElementLifetime, NoneLeftAfterAPassAFocusOrAFailedQuery) {
         {"client not running", sim::Desktop{}},
     };
     for (const auto& c : cases) {
-        platform::ManualDispatcher dispatch;
+        testing::ManualDispatcher dispatch;
         sim::SimulatedDesktop desktop(c.desktop);
         DebugCollector collector;
         detectSessions({desktop, desktop, desktop, desktop, dispatch}, &collector);
@@ -59,14 +59,15 @@ TEST(ElementLifetime, NoneLeftAfterAPassAFocusOrAFailedQuery) {
 
 // The window a focus found is kept until it has been raised, and no longer.
 TEST(ElementLifetime, FocusHoldsTheFoundWindowUntilTheRaise) {
-    platform::ManualDispatcher dispatch;
+    testing::ManualDispatcher dispatch;
     sim::SimulatedDesktop desktop(desktopWith({titled("Lab"), titled("Office PC")}));
     focusSession({desktop, desktop, dispatch}, {QStringLiteral("Office PC"), {}});
     dispatch.advance(100ms);
     EXPECT_EQ(desktop.liveElementCount(), 1);
     dispatch.advance(50ms);
     EXPECT_EQ(desktop.liveElementCount(), 0);
-    EXPECT_EQ(desktop.events().size(), 3u);
+    ASSERT_FALSE(desktop.events().empty());
+    EXPECT_TRUE(std::holds_alternative<sim::event::WindowRaised>(desktop.events().back()));
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 #include "session/SessionMonitor.h"
 
-#include "platform/ManualDispatcher.h"
 #include "platform/QueueTimer.h"
 #include "platform/ThreadDispatcher.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "support/Desktops.h"
+#include "support/ManualDispatcher.h"
+#include "support/RecordingWorkspace.h"
 #include "support/ScriptedDesktop.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 namespace nmt {
@@ -61,15 +63,16 @@ struct Rig {
         return lines;
     }
 
-    platform::ManualDispatcher dispatch;
+    testing::ManualDispatcher dispatch;
     const QDateTime startWall = dispatch.wallNow();
     ScriptedDesktop scripted{dispatch, desktopWith({titled("Office PC")})};
     sim::Desktop& current = scripted.current;
     sim::SimulatedDesktop& desktop = scripted.sim;
+    RecordingWorkspace workspace;
     std::shared_ptr<DebugLog> log =
         DebugLog::create(dispatch, DebugLog::defaultMaxLines, DebugLog::defaultPath());
     std::shared_ptr<SessionMonitor> monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, desktop, dispatch.clock()}, dispatch}, log);
+        {{desktop, desktop, desktop, desktop, dispatch.clock()}, workspace, dispatch}, log);
     std::vector<DetectorStatus> statuses;
     std::vector<double> passEnds;
 };
@@ -79,7 +82,7 @@ TEST(SessionMonitor, StartsNothingUntilStarted) {
     EXPECT_EQ(rig.monitor->status(), DetectorStatus::appNotRunning());
     EXPECT_EQ(rig.monitor->lastUpdated(), std::nullopt);
     EXPECT_EQ(rig.dispatch.pendingCount(), 0u);
-    EXPECT_EQ(rig.desktop.wakeObserverCount(), 0u);
+    EXPECT_EQ(rig.workspace.wakeObserverCount(), 0u);
 
     const auto& queues = rig.dispatch.createdQueues();
     const auto own = std::find_if(queues.begin(), queues.end(),
@@ -97,7 +100,7 @@ TEST(SessionMonitor, FirstPassAtOnceThenEveryFiveSecondsOnItsQueue) {
     const auto startedAt = rig.dispatch.now();
     rig.monitor->start();
     EXPECT_TRUE(rig.passEnds.empty());  // nothing runs on the caller's thread
-    EXPECT_EQ(rig.desktop.wakeObserverCount(), 1u);
+    EXPECT_EQ(rig.workspace.wakeObserverCount(), 1u);
 
     rig.dispatch.runUntilIdle();
     EXPECT_EQ(rig.passEnds, (std::vector<double>{0}));
@@ -160,7 +163,7 @@ TEST(SessionMonitor, WakeAddsOnePassThreeSecondsLater) {
     rig.monitor->start();
     rig.dispatch.runUntilIdle();
     rig.dispatch.advance(4s);
-    rig.desktop.simulateWake();  // 1 s before the tick at 5 s
+    rig.workspace.simulateWake();  // 1 s before the tick at 5 s
     rig.dispatch.advance(1s);
     EXPECT_EQ(rig.passEnds, (std::vector<double>{0, 5}));  // the tick comes first
 
@@ -204,7 +207,7 @@ TEST(SessionMonitor, DestroyedWithWorkPending) {
         {"with a wake pass scheduled",
          [](Rig& rig) {
              rig.dispatch.advance(1s);
-             rig.desktop.simulateWake();
+             rig.workspace.simulateWake();
              rig.dispatch.advance(1s);
              rig.monitor.reset();
          },
@@ -227,11 +230,66 @@ TEST(SessionMonitor, DestroyedWithWorkPending) {
 
         EXPECT_EQ(rig.logLines().size(), 2 * c.passesLogged) << c.name;
         EXPECT_EQ(rig.passEnds.size(), std::size_t(c.passesPublished)) << c.name;
-        EXPECT_EQ(rig.desktop.wakeObserverCount(), 0u) << c.name;
+        EXPECT_EQ(rig.workspace.wakeObserverCount(), 0u) << c.name;
         for (const auto& timer : timers) {
             EXPECT_TRUE(timer->settings().cancelled) << c.name;
         }
         EXPECT_EQ(rig.dispatch.pendingCount(), 0u) << c.name << ": nothing keeps re-arming";
+    }
+}
+
+// A quit stops the monitor: the pass under way finishes and publishes, no other pass runs, and
+// the monitor says so on the main thread.
+TEST(SessionMonitor, StopEndsMonitoringAfterTheRunningPass) {
+    struct Case {
+        const char* name;
+        std::function<void(Rig&, std::function<void()>)> stopAt;
+        int passes;
+    };
+    const Case cases[] = {
+        {"between passes",
+         [](Rig& rig, auto stop) {
+             rig.dispatch.advance(1s);
+             stop();
+         },
+         1},
+        {"with a wake pass scheduled",
+         [](Rig& rig, auto stop) {
+             rig.dispatch.advance(1s);
+             rig.workspace.simulateWake();
+             stop();
+         },
+         1},
+        {"during a pass",
+         [](Rig& rig, auto stop) {
+             rig.dispatch.advance(1s);
+             rig.scripted.duringNextCall = stop;
+             rig.dispatch.advance(4s);
+         },
+         2},
+    };
+    for (const auto& c : cases) {
+        Rig rig;
+        rig.monitor->start();
+        rig.dispatch.runUntilIdle();
+        int stopped = 0;
+        const auto timers = rig.dispatch.timers();
+        c.stopAt(rig, [&] {
+            rig.monitor->stop([&] {
+                EXPECT_TRUE(rig.dispatch.onMainQueue());
+                ++stopped;
+            });
+        });
+        rig.dispatch.advance(30s);
+        rig.workspace.simulateWake();
+        rig.dispatch.advance(30s);
+        EXPECT_EQ(stopped, 1) << c.name;
+        EXPECT_EQ(rig.passEnds.size(), std::size_t(c.passes)) << c.name;
+        EXPECT_EQ(rig.workspace.wakeObserverCount(), 0u) << c.name;
+        for (const auto& timer : timers) {
+            EXPECT_TRUE(timer->settings().cancelled) << c.name;
+        }
+        EXPECT_EQ(rig.dispatch.pendingCount(), 0u) << c.name;
     }
 }
 
@@ -255,9 +313,10 @@ TEST(SessionMonitorOnThreads, PublishesOnTheMainThread) {
         }
         return desktopWith({titled("Office PC")});
     }};
+    RecordingWorkspace workspace;
     auto log = DebugLog::create(dispatch, DebugLog::defaultMaxLines, DebugLog::defaultPath());
     auto monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, desktop, dispatch.clock()}, dispatch}, log);
+        {{desktop, desktop, desktop, desktop, dispatch.clock()}, workspace, dispatch}, log);
     int published = 0;
     bool publishedOnMain = true;
     QObject::connect(monitor.get(), &SessionMonitor::lastUpdatedChanged, [&] {
@@ -276,9 +335,9 @@ TEST(SessionMonitorOnThreads, PublishesOnTheMainThread) {
     ASSERT_TRUE(spinUntil([&] { return lines.has_value(); }));
     EXPECT_TRUE(lines->contains("Result: sessions count=1 named=1 unnamed=0"));
 
-    std::thread([&] { desktop.simulateWake(); }).join();
+    std::thread([&] { workspace.simulateWake(); }).join();
     monitor.reset();  // a tick and the wake pass still pending
-    EXPECT_EQ(desktop.wakeObserverCount(), 0u);
+    EXPECT_EQ(workspace.wakeObserverCount(), 0u);
 }
 
 TEST(SessionMonitorOnThreads, DestroyedWhileAPassRuns) {
@@ -289,9 +348,10 @@ TEST(SessionMonitorOnThreads, DestroyedWhileAPassRuns) {
         std::this_thread::sleep_for(5ms);
         return desktopWith({titled("Office PC")});
     }};
+    RecordingWorkspace workspace;
     auto log = DebugLog::create(dispatch, DebugLog::defaultMaxLines, DebugLog::defaultPath());
     auto monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, desktop, dispatch.clock()}, dispatch}, log);
+        {{desktop, desktop, desktop, desktop, dispatch.clock()}, workspace, dispatch}, log);
     int published = 0;
     QObject::connect(monitor.get(), &SessionMonitor::lastUpdatedChanged, [&] { ++published; });
 
@@ -308,6 +368,34 @@ TEST(SessionMonitorOnThreads, DestroyedWhileAPassRuns) {
     log->readLines(dispatch.mainQueue(), [&](QStringList l) { lines = std::move(l); });
     ASSERT_TRUE(spinUntil([&] { return lines.has_value(); }));
     EXPECT_TRUE(lines->contains("Result: sessions count=1 named=1 unnamed=0"));
+}
+
+// Real threads: a pass held in System Events holds the stop's answer, and nothing else; once
+// the pass returns the answer comes, and the monitor goes without waiting.
+TEST(SessionMonitorOnThreads, StopAnswersOnceAPassStuckInSystemEventsReturns) {
+    platform::ThreadDispatcher dispatch;
+    sim::SimulatedDesktop desktop{desktopWith({titled("Office PC")})};
+    std::atomic<bool> inScript{false};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    desktop.setScriptGate([&inScript, released] {
+        inScript = true;
+        released.wait_for(30s);
+    });
+    RecordingWorkspace workspace;
+    auto monitor = SessionMonitor::create(
+        {{desktop, desktop, desktop, desktop, dispatch.clock()}, workspace, dispatch},
+        DebugLog::create(dispatch, DebugLog::defaultMaxLines, DebugLog::defaultPath()));
+    monitor->start();
+    ASSERT_TRUE(spinUntil([&] { return inScript.load(); }));
+
+    bool stopped = false;
+    monitor->stop([&] { stopped = true; });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(stopped) << "the pass is still in its script";
+    release.set_value();
+    ASSERT_TRUE(spinUntil([&] { return stopped; }));
+    monitor.reset();
 }
 
 }  // namespace

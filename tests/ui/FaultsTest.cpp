@@ -93,23 +93,22 @@ protected:
     TempHome home;
     platform::ThreadDispatcher dispatch;
     sim::SimulatedDesktop desktop;
+    RecordingWorkspace workspace;
     platform::LinuxProcesses processes;
     platform::LinuxFiles files;
     std::shared_ptr<SessionMonitor> monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, desktop, dispatch.clock()}, dispatch},
+        {{desktop, desktop, desktop, desktop, dispatch.clock()}, workspace, dispatch},
         DebugLog::create(dispatch, DebugLog::defaultMaxLines, home.filePath("debug.log")));
     std::shared_ptr<PermissionsService> permissions =
         PermissionsService::create({desktop, desktop, dispatch});
-    std::shared_ptr<ScriptRunner> makeRunner() {
-        return ScriptRunner::create({processes, files, dispatch}, home.filePath("scripts"));
-    }
-    std::shared_ptr<ScriptRunner> reach = makeRunner(), netMonitor = makeRunner(),
-                                  trace = makeRunner();
+    DiagnosticRunners runners{{processes, files, dispatch}, home.filePath("scripts")};
+    std::shared_ptr<ScriptRunner> reach = runners.reachRunner(),
+                                  netMonitor = runners.monitorRunner(),
+                                  trace = runners.traceRouteRunner();
     ui::UiEnvironment env{monitor, permissions, FocusPorts{desktop, desktop, dispatch},
-                          files,   desktop,     dispatch.clock(),
+                          files,   workspace,   dispatch.clock(),
                           dispatch};
-    std::unique_ptr<ui::MainWindow> window =
-        std::make_unique<ui::MainWindow>(reach, netMonitor, trace, env);
+    std::unique_ptr<ui::MainWindow> window = std::make_unique<ui::MainWindow>(runners, env);
 };
 
 // Cancel asks; a script that ignores the request keeps running, the window shows it so and stays
@@ -209,12 +208,12 @@ TEST(VanishedReport, OpenDoesNoHarmTrashFailsTheRowGoes) {
     platform::LinuxFiles files;
     const ui::UiEnvironment env{
         fx.monitor, fx.permissions, FocusPorts{fx.desktop, fx.desktop, fx.dispatch},
-        files,      fx.desktop,     fx.dispatch,
+        files,      fx.workspace,   fx.dispatch,
         fx.dispatch};
     const QString gone = home.write("Desktop/NorvaneTraceRoute_gone.html", "<html>");
     setModificationTime(gone, 1'767'000'000 + 60);
     setModificationTime(home.write("Desktop/NorvaneNetMonitor_kept.html", "<html>"), 1'767'000'000);
-    ui::MainWindow window(fx.runners.reach, fx.runners.monitor, fx.runners.traceRoute, env);
+    ui::MainWindow window(fx.runners, env);
     window.show();
     fx.settle();
     ui::RecentReportsSection& reports = *window.recentReports();
@@ -225,15 +224,14 @@ TEST(VanishedReport, OpenDoesNoHarmTrashFailsTheRowGoes) {
 
     ASSERT_TRUE(QFile::remove(gone));
     const auto buttons = reports.actions(0)->findChildren<QToolButton*>();
-    fx.desktop.clearEvents();
+    fx.workspace.opened.clear();
     buttons[0]->click();  // Open
     fx.settle();
-    EXPECT_EQ(fx.desktop.events(),
-              std::vector<sim::Event>{sim::event::UrlOpened{QUrl::fromLocalFile(gone)}});
+    EXPECT_EQ(fx.workspace.opened, std::vector<QUrl>{QUrl::fromLocalFile(gone)});
     EXPECT_FALSE(QFile::exists(gone));
     openLatest->click();  // finds no Trace Route report any more: asks for nothing
     fx.settle();
-    EXPECT_EQ(fx.desktop.events().size(), 1u);
+    EXPECT_EQ(fx.workspace.opened.size(), 1u);
 
     EXPECT_FALSE(trashReport(files, QUrl::fromLocalFile(gone)));
     buttons[1]->click();  // Trash
@@ -249,16 +247,6 @@ TEST(VanishedReport, OpenDoesNoHarmTrashFailsTheRowGoes) {
 class FailingOpens final : public platform::WorkspacePort {
 public:
     explicit FailingOpens(platform::WorkspacePort& inner) : inner_(inner) {}
-    std::vector<platform::RunningApplication> runningApplications(const QString& id) override {
-        return inner_.runningApplications(id);
-    }
-    std::optional<platform::RunningApplication> runningApplication(std::int32_t pid) override {
-        return inner_.runningApplication(pid);
-    }
-    bool activate(const platform::RunningApplication& app, unsigned options) override {
-        return inner_.activate(app, options);
-    }
-    void activateSelfIgnoringOtherApps() override { inner_.activateSelfIgnoringOtherApps(); }
     bool openURL(const QUrl& url) override { return inner_.openURL(url); }
     void openFile(const QUrl& url, std::function<void(const QString&)> done) override {
         opened.push_back(url);
@@ -280,12 +268,12 @@ private:
 
 TEST(OpenFailure, TheWindowSaysWhichReportAndWhy) {
     UiFixture fx;
-    FailingOpens workspace(fx.desktop);
+    FailingOpens workspace(fx.workspace);
     ui::UiEnvironment env = fx.env;
     const ui::UiEnvironment failing{env.sessionMonitor, env.permissions, env.focus,   env.files,
                                     workspace,          env.clock,       env.dispatch};
     fx.files.addReport("NorvaneTraceRoute_x.html", QDateTime::currentDateTimeUtc());
-    ui::MainWindow window(fx.runners.reach, fx.runners.monitor, fx.runners.traceRoute, failing);
+    ui::MainWindow window(fx.runners, failing);
     window.show();
     fx.settle();
     ui::RecentReportsSection& reports = *window.recentReports();
@@ -317,13 +305,13 @@ TEST(FolderNamedLikeAReport, IsNeitherListedNorTrashed) {
     platform::LinuxFiles files;
     const ui::UiEnvironment env{
         fx.monitor, fx.permissions, FocusPorts{fx.desktop, fx.desktop, fx.dispatch},
-        files,      fx.desktop,     fx.dispatch,
+        files,      fx.workspace,   fx.dispatch,
         fx.dispatch};
     const QString folder = home.filePath("Desktop/NorvaneTraceRoute_folder.html");
     home.write("Desktop/NorvaneTraceRoute_folder.html/kept.txt", "the user's own");
     setModificationTime(folder, 1'767'000'000 + 60);
     setModificationTime(home.write("Desktop/NorvaneNetMonitor_kept.html", "<html>"), 1'767'000'000);
-    ui::MainWindow window(fx.runners.reach, fx.runners.monitor, fx.runners.traceRoute, env);
+    ui::MainWindow window(fx.runners, env);
     window.show();
     fx.settle();
     ui::RecentReportsSection& reports = *window.recentReports();
@@ -360,8 +348,8 @@ TEST(WindowDestroyed, WithWorkPending) {
     launch->output("hop 2\n");
     launch->exit(0);
     fx.advance(std::chrono::seconds(10));
-    EXPECT_EQ(fx.runners.traceRoute->state(), completedState(ScriptCatalog::traceRoute, 0));
-    EXPECT_EQ(fx.runners.traceRoute->logBuffer(), "hop 1\nhop 2\n");
+    EXPECT_EQ(fx.runners.traceRouteRunner()->state(), completedState(ScriptCatalog::traceRoute, 0));
+    EXPECT_EQ(fx.runners.traceRouteRunner()->logBuffer(), "hop 1\nhop 2\n");
 
     auto next = fx.makeWindow();
     next->show();

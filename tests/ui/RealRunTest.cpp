@@ -7,6 +7,7 @@
 #include "platform/linux/LinuxProcesses.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "support/QtPrinters.h"
+#include "support/RecordingWorkspace.h"
 #include "support/TempHome.h"
 #include "support/WaitFor.h"
 #include "ui/mainwindow/DiagnosticsSection.h"
@@ -46,19 +47,20 @@ TEST(RealRun, OutputStreamsAndTheReportIsListed) {
 
     platform::ThreadDispatcher dispatch;
     sim::SimulatedDesktop desktop;
+    RecordingWorkspace workspace;
     platform::LinuxProcesses processes;
     platform::LinuxFiles files;
     auto monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, desktop, dispatch.clock()}, dispatch},
+        {{desktop, desktop, desktop, desktop, dispatch.clock()}, workspace, dispatch},
         DebugLog::create(dispatch, DebugLog::defaultMaxLines, home.filePath("debug.log")));
     auto permissions = PermissionsService::create({desktop, desktop, dispatch});
-    auto runner = [&] { return ScriptRunner::create({processes, files, dispatch}, scripts); };
-    auto reach = runner(), netMonitor = runner(), trace = runner();
+    const DiagnosticRunners runners({processes, files, dispatch}, scripts);
+    auto trace = runners.traceRouteRunner();
     const ui::UiEnvironment env{monitor, permissions, FocusPorts{desktop, desktop, dispatch},
-                                files,   desktop,     dispatch.clock(),
+                                files,   workspace,   dispatch.clock(),
                                 dispatch};
 
-    ui::MainWindow window(reach, netMonitor, trace, env);
+    ui::MainWindow window(runners, env);
     window.show();
     auto* openLatest = window.diagnostics()->row(ScriptCatalog::traceRoute)->openLatestButton();
     EXPECT_FALSE(openLatest->isEnabled());
@@ -135,21 +137,19 @@ TEST(RealRun, ASlowDesktopListingDoesNotHoldTheWindow) {
     home.write("Desktop/NorvaneTraceRoute_slow.html", "<html>");
     platform::ThreadDispatcher dispatch;
     sim::SimulatedDesktop desktop;
+    RecordingWorkspace workspace;
     platform::LinuxProcesses processes;
     SlowFiles files;
     auto monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, desktop, dispatch.clock()}, dispatch},
+        {{desktop, desktop, desktop, desktop, dispatch.clock()}, workspace, dispatch},
         DebugLog::create(dispatch, DebugLog::defaultMaxLines, home.filePath("debug.log")));
     auto permissions = PermissionsService::create({desktop, desktop, dispatch});
-    auto runner = [&] {
-        return ScriptRunner::create({processes, files, dispatch}, home.filePath("scripts"));
-    };
-    auto reach = runner(), netMonitor = runner(), trace = runner();
+    const DiagnosticRunners runners({processes, files, dispatch}, home.filePath("scripts"));
     const ui::UiEnvironment env{monitor, permissions, FocusPorts{desktop, desktop, dispatch},
-                                files,   desktop,     dispatch.clock(),
+                                files,   workspace,   dispatch.clock(),
                                 dispatch};
     {
-        ui::MainWindow window(reach, netMonitor, trace, env);
+        ui::MainWindow window(runners, env);
         bool handled = false;
         QTimer::singleShot(0, [&] {
             handled = true;

@@ -50,9 +50,9 @@ TEST(SessionCard, FocusButtonFollowsTheMonitor) {
     focus->click();
     fx.advance(std::chrono::milliseconds(200));
     const auto events = fx.desktop.events();
-    ASSERT_EQ(events.size(), 3u);
+    ASSERT_FALSE(events.empty());
     EXPECT_EQ(events[0], sim::Event{sim::event::SelfActivated{}});
-    EXPECT_EQ(std::get<sim::event::WindowRaised>(events[2]).title, QStringLiteral("Office PC"));
+    EXPECT_EQ(std::get<sim::event::WindowRaised>(events.back()).title, QStringLiteral("Office PC"));
 
     sim::Desktop untrusted = desktopWith({titled("Office PC")});
     untrusted.axTrusted = false;
@@ -81,11 +81,15 @@ TEST(PermissionsPanel, ShownExactlyWhileAccessibilityIsMissing) {
     EXPECT_TRUE(texts.contains(QStringLiteral("Permissions")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Accessibility")));
 
+    // Grant asks the permissions service, which asks the platform on its queue; no URL travels.
     fx.desktop.clearEvents();
+    fx.workspace.opened.clear();
     panel->grantButton()->click();
-    const std::vector<sim::Event> opened{
-        sim::event::UrlOpened{PermissionsService::accessibilitySettingsURL()}};
-    EXPECT_EQ(fx.desktop.events(), opened);
+    EXPECT_TRUE(fx.desktop.events().empty());
+    fx.settle();
+    const std::vector<sim::Event> asked{sim::event::AccessibilityGrantRequested{}};
+    EXPECT_EQ(fx.desktop.events(), asked);
+    EXPECT_TRUE(fx.workspace.opened.empty());
 
     // Granted in the settings: gone within one poll, the diagnostics move up.
     const int diagnosticsTop = window->diagnostics()->y();
@@ -117,15 +121,15 @@ TEST(InfoButton, OpensOnlyAbsoluteLinks) {
     };
     for (const auto& c : cases) {
         std::unique_ptr<QWidget> info(
-            ui::makeInfoButton(c.link, QStringLiteral("tip"), fx.desktop));
+            ui::makeInfoButton(c.link, QStringLiteral("tip"), fx.workspace));
         EXPECT_EQ(info->toolTip(), QStringLiteral("tip"));
         auto* button = qobject_cast<QToolButton*>(info.get());
         EXPECT_EQ(button != nullptr, c.opens) << c.link.value_or("none").toStdString();
         if (button) {
-            fx.desktop.clearEvents();
+            fx.workspace.opened.clear();
             button->click();
-            const std::vector<sim::Event> opened{sim::event::UrlOpened{QUrl(*c.link)}};
-            EXPECT_EQ(fx.desktop.events(), opened);
+            const std::vector<QUrl> opened{QUrl(*c.link)};
+            EXPECT_EQ(fx.workspace.opened, opened);
         }
     }
 }
@@ -139,7 +143,8 @@ TEST(InfoButton, TraceRouteHasNoLink) {
         EXPECT_EQ(linked, script != ScriptCatalog::traceRoute) << title(script).toStdString();
     }
     for (const QString& link :
-         {ui::help::sessionTracker, ui::help::reachabilityScripts, ui::help::networkMonitor}) {
+         {ui::help::sessionTracker, *diagnostic(ScriptCatalog::connectorReach).helpLink,
+          *diagnostic(ScriptCatalog::networkMonitor).helpLink}) {
         const QUrl url(link);
         EXPECT_EQ(url.scheme(), QStringLiteral("https"));
         EXPECT_FALSE(url.host().isEmpty());

@@ -4,13 +4,14 @@
 // memory and child processes the test drives by hand.
 
 #include "debuglog/DebugLog.h"
-#include "diagnostics/ScriptRunner.h"
+#include "diagnostics/DiagnosticRunners.h"
 #include "permissions/PermissionsService.h"
-#include "platform/ManualDispatcher.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "session/SessionMonitor.h"
+#include "support/ManualDispatcher.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingStatusItem.h"
+#include "support/RecordingWorkspace.h"
 #include "ui/Scenes.h"
 #include "ui/UiEnvironment.h"
 #include "ui/mainwindow/MainWindow.h"
@@ -124,37 +125,34 @@ private:
 inline const QString scriptFolder = QStringLiteral("/opt/toolkit/scripts");
 
 struct UiFixture {
-    platform::ManualDispatcher dispatch;
+    testing::ManualDispatcher dispatch;
     sim::SimulatedDesktop desktop;
+    RecordingWorkspace workspace;
     FakeFiles files;
     FakeProcesses processes;
     std::shared_ptr<SessionMonitor> monitor;
     std::shared_ptr<PermissionsService> permissions;
-    ui::Runners runners;
+    DiagnosticRunners runners;
     ui::UiEnvironment env;
     RecordingStatusItem statusItem;
 
     explicit UiFixture(sim::Desktop initial = {})
         : desktop(std::move(initial)),
           monitor(SessionMonitor::create(
-              {{desktop, desktop, desktop, desktop, dispatch.clock()}, dispatch},
+              {{desktop, desktop, desktop, desktop, dispatch.clock()}, workspace, dispatch},
               DebugLog::create(dispatch, DebugLog::defaultMaxLines, QStringLiteral("/dev/null")))),
           permissions(PermissionsService::create({desktop, desktop, dispatch})),
-          runners{makeRunner(), makeRunner(), makeRunner()},
-          env{monitor,          permissions, FocusPorts{desktop, desktop, dispatch}, files, desktop,
-              dispatch.clock(), dispatch} {
+          runners({processes, files, dispatch}, scriptFolder),
+          env{monitor, permissions, FocusPorts{desktop, desktop, dispatch},
+              files,   workspace,   dispatch.clock(),
+              dispatch} {
         for (ScriptCatalog script : allScripts) {
             files.executables.insert(scriptFolder + "/" + scriptFileName(script));
         }
     }
 
-    std::shared_ptr<ScriptRunner> makeRunner() {
-        return ScriptRunner::create({processes, files, dispatch}, scriptFolder);
-    }
-
     std::unique_ptr<ui::MainWindow> makeWindow() {
-        return std::make_unique<ui::MainWindow>(runners.reach, runners.monitor, runners.traceRoute,
-                                                env);
+        return std::make_unique<ui::MainWindow>(runners, env);
     }
 
     // Runs what is due on every queue and every event the widgets posted, until both are quiet.

@@ -22,15 +22,12 @@ constexpr int contentMinimumHeight = 400;
 
 }  // namespace
 
-MainWindow::MainWindow(std::shared_ptr<ScriptRunner> reachRunner,
-                       std::shared_ptr<ScriptRunner> monitorRunner,
-                       std::shared_ptr<ScriptRunner> traceRouteRunner, const UiEnvironment& env,
-                       QWidget* parent)
+MainWindow::MainWindow(DiagnosticRunners runners, const UiEnvironment& env, QWidget* parent)
     : QWidget(parent),
       env_(env),
-      runners_{std::move(reachRunner), std::move(monitorRunner), std::move(traceRouteRunner)},
-      header_(new HeaderSection(env_, versionLine(env_.applicationInfo))),
-      permissionsPanel_(new PermissionsPanel(env_.workspace)),
+      runners_(std::move(runners)),
+      header_(new HeaderSection(env_, versionLine(env_.applicationVersion))),
+      permissionsPanel_(new PermissionsPanel(*env_.permissions)),
       diagnostics_(new DiagnosticsSection(env_.workspace)),
       output_(new OutputPanel),
       recentReports_(new RecentReportsSection) {
@@ -46,10 +43,10 @@ MainWindow::MainWindow(std::shared_ptr<ScriptRunner> reachRunner,
     content->addWidget(recentReports_, 1);
 
     // A window opened while a run is under way records no start for it.
-    for (std::size_t i = 0; i < runners_.size(); ++i) {
-        wasRunning_[i] = runners_[i]->state().isRunning();
-        connect(runners_[i].get(), &ScriptRunner::stateChanged, this,
-                [this, i] { runStateChanged(i); });
+    for (ScriptCatalog script : allScripts) {
+        wasRunning_[indexOf(script)] = runner(script)->state().isRunning();
+        connect(runner(script).get(), &ScriptRunner::stateChanged, this,
+                [this, script] { runStateChanged(script); });
     }
     connect(env_.sessionMonitor.get(), &SessionMonitor::statusChanged, this,
             &MainWindow::scheduleRebuild);
@@ -77,16 +74,18 @@ MainWindow::MainWindow(std::shared_ptr<ScriptRunner> reachRunner,
 MainWindow::~MainWindow() = default;
 
 const std::shared_ptr<ScriptRunner>& MainWindow::runner(ScriptCatalog script) const {
-    return runners_[std::size_t(script)];
+    return runners_.runner(script);
 }
 
 const std::shared_ptr<ScriptRunner>& MainWindow::activeRunner() const {
+    // The candidates in catalogue order.
     std::array<RunnerActivity, allScripts.size()> candidates;
-    for (std::size_t i = 0; i < runners_.size(); ++i) {
-        candidates[i] = {runners_[i]->state().isRunning(), state_.runTimes[i].lastStarted,
-                         state_.runTimes[i].lastCompleted};
+    for (ScriptCatalog script : allScripts) {
+        const RunTimes& times = state_.runTimes[indexOf(script)];
+        candidates[indexOf(script)] = {runner(script)->state().isRunning(), times.lastStarted,
+                                       times.lastCompleted};
     }
-    return runners_[activeRunnerIndex(candidates)];
+    return runner(allScripts[activeRunnerIndex(candidates)]);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -122,7 +121,7 @@ void MainWindow::rebuild() {
     for (ScriptCatalog script : allScripts) {
         diagnostics_->row(script)->update({
             .running = runner(script)->state().isRunning(),
-            .reportExists = shownReportPresence_[std::size_t(script)],
+            .reportExists = shownReportPresence_[indexOf(script)],
             .duration = state_.monitorDuration,
         });
     }
@@ -135,17 +134,18 @@ void MainWindow::rebuild() {
     rebuildPending_ = false;
 }
 
-void MainWindow::runStateChanged(std::size_t index) {
-    if (runners_[index]->state().isRunning()) {
-        ranSinceLastLook_[index] = true;
+void MainWindow::runStateChanged(ScriptCatalog script) {
+    if (runner(script)->state().isRunning()) {
+        ranSinceLastLook_[indexOf(script)] = true;
     }
     scheduleRebuild();
 }
 
 void MainWindow::reactToRunStates() {
     bool ended = false;
-    for (std::size_t i = 0; i < runners_.size(); ++i) {
-        const RunState& state = runners_[i]->state();
+    for (ScriptCatalog script : allScripts) {
+        const std::size_t i = indexOf(script);
+        const RunState& state = runner(script)->state();
         const bool running = state.isRunning();
         auto& times = state_.runTimes[i];
         const QDateTime now = env_.clock.wallNow();
@@ -220,10 +220,7 @@ void MainWindow::run(ScriptCatalog script) {
     if (target->state().isRunning()) {
         return;
     }
-    const QStringList arguments = script == ScriptCatalog::networkMonitor
-                                      ? scriptArguments(state_.monitorDuration)
-                                      : QStringList();
-    target->run(script, arguments);
+    target->run(script, launchArguments(script, state_.monitorDuration));
 }
 
 void MainWindow::chooseDuration(MonitorDuration duration) {

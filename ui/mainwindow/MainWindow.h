@@ -7,6 +7,7 @@
 // that state and the published properties of the shared objects; changes are gathered and shown
 // once per pass of the event loop.
 
+#include "diagnostics/DiagnosticRunners.h"
 #include "diagnostics/ReportEntry.h"
 #include "diagnostics/Reports.h"
 #include "diagnostics/ScriptRunner.h"
@@ -33,11 +34,8 @@ class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // The runners of Connector Reachability, Network Monitor and Trace Route, in this order.
-    MainWindow(std::shared_ptr<ScriptRunner> reachRunner,
-               std::shared_ptr<ScriptRunner> monitorRunner,
-               std::shared_ptr<ScriptRunner> traceRouteRunner, const UiEnvironment& env,
-               QWidget* parent = nullptr);
+    // Each diagnostic's row, times and output go with that diagnostic's runner.
+    MainWindow(DiagnosticRunners runners, const UiEnvironment& env, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     struct RunTimes {
@@ -48,7 +46,7 @@ public:
         std::vector<ReportEntry> recentReports;
         ReportSortOrder reportSortOrder = defaultReportSortOrder();
         MonitorDuration monitorDuration = defaultMonitorDuration;
-        // By diagnostic, in catalogue order.
+        // By diagnostic (indexOf).
         std::array<RunTimes, allScripts.size()> runTimes;
     };
     const State& state() const { return state_; }
@@ -74,7 +72,7 @@ protected:
 
 private:
     void scheduleRebuild();
-    void runStateChanged(std::size_t index);
+    void runStateChanged(ScriptCatalog script);
     void reactToRunStates();
     // Lists the Desktop on the window's own queue; the result is published on the main thread.
     void refreshRecentReports();
@@ -90,7 +88,7 @@ private:
     void cancelActiveRun();
 
     const UiEnvironment env_;
-    const std::array<std::shared_ptr<ScriptRunner>, allScripts.size()> runners_;
+    const DiagnosticRunners runners_;
     State state_;
     // Whether each runner was running when the window last looked, and whether it has been seen
     // running since: a run can start and end between two looks.

@@ -17,12 +17,12 @@ constexpr int panelPadding = 12;
 
 }  // namespace
 
-PermissionsPanel::PermissionsPanel(platform::WorkspacePort& workspace, QWidget* parent)
+PermissionsPanel::PermissionsPanel(PermissionsService& permissions, QWidget* parent)
     : RoundedBox(QPalette::Base, panelPadding, parent),
       grant_(new QPushButton(QStringLiteral("Grant"))) {
     grant_->setToolTip(QStringLiteral("Open System Settings to grant the missing permission."));
     connect(grant_, &QPushButton::clicked, this,
-            [&workspace] { workspace.openURL(PermissionsService::accessibilitySettingsURL()); });
+            [&permissions] { permissions.requestAccessibilityGrant(); });
 
     auto* triangle = new QLabel;
     const int side = QFontMetrics(font()).height();

@@ -1,13 +1,16 @@
 #pragma once
 
 // Shown while the Accessibility permission is missing: the orange triangle, "Accessibility" and
-// "Grant", which opens the Accessibility page of the system settings.
+// "Grant", which asks the permissions service to let the user grant it (on macOS the system's
+// prompt and the Accessibility page of System Settings).
 
 #include "ui/mainwindow/RoundedBox.h"
 
-#include "platform/Workspace.h"
-
 class QPushButton;
+
+namespace nmt {
+class PermissionsService;
+}
 
 namespace nmt::ui {
 
@@ -15,7 +18,7 @@ class PermissionsPanel : public RoundedBox {
     Q_OBJECT
 
 public:
-    PermissionsPanel(platform::WorkspacePort& workspace, QWidget* parent = nullptr);
+    explicit PermissionsPanel(PermissionsService& permissions, QWidget* parent = nullptr);
 
     QPushButton* grantButton() const { return grant_; }
 

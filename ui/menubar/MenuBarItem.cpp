@@ -106,7 +106,7 @@ void MenuBarItem::setStartAtLogin(bool on) {
 }
 
 void MenuBarItem::openToolkitWindow() {
-    env_.workspace.activateSelfIgnoringOtherApps();
+    env_.focus.applications.activateSelfIgnoringOtherApps();
     openMainWindow_();
 }
 

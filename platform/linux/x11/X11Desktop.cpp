@@ -62,6 +62,12 @@ bool X11Desktop::isProcessTrusted() {
     return options_.trusted && options_.trusted();
 }
 
+void X11Desktop::requestAccessibilityGrant() {
+    if (options_.grantAccessibility) {
+        options_.grantAccessibility();
+    }
+}
+
 AXElement X11Desktop::createApplication(std::int32_t pid) {
     return applicationElement(pid);
 }
@@ -152,6 +158,14 @@ std::int32_t X11Desktop::performAction(const AXElement& element, const QString& 
     return ax_error::success;
 }
 
+std::int32_t X11Desktop::setAttributeValue(const AXElement& element, const QString&,
+                                           const AXValue&) {
+    if (!isWindow(element) || !knownWindow(windowOf(element))) {
+        return ax_error::invalidUIElement;
+    }
+    return ax_error::attributeUnsupported;
+}
+
 std::int32_t X11Desktop::ownPid() {
     return std::int32_t(::getpid());
 }
@@ -202,6 +216,12 @@ std::optional<AEDesc> X11Desktop::descriptorWithBundleIdentifier(const QString&)
     return AEDesc{0};
 }
 
+bool X11Desktop::isTargetRunning(const QString&) {
+    return true;
+}
+
+void X11Desktop::launchTarget(const QString&) {}
+
 // Window server
 
 std::optional<PropertyValue> X11Desktop::copyWindowInfo(std::uint32_t options, std::uint32_t) {
@@ -225,7 +245,7 @@ std::optional<PropertyValue> X11Desktop::copyWindowInfo(std::uint32_t options, s
     return answer;
 }
 
-// Applications and URLs
+// Applications
 
 std::vector<RunningApplication> X11Desktop::runningApplications(const QString& bundleIdentifier) {
     std::vector<RunningApplication> result;
@@ -247,19 +267,8 @@ bool X11Desktop::activate(const RunningApplication& app, unsigned) {
     return runningApplication(app.processIdentifier).has_value();
 }
 
+// A pager may activate any window (the raise that follows does), so this application has no
+// activation to hand over first.
 void X11Desktop::activateSelfIgnoringOtherApps() {}
-
-bool X11Desktop::openURL(const QUrl& url) {
-    if (url.scheme() == QLatin1String("x-apple.systempreferences")) {
-        return options_.openAccessibilitySettings && options_.openAccessibilitySettings();
-    }
-    return options_.openOtherURL && options_.openOtherURL(url);
-}
-
-WakeObserverToken X11Desktop::addWakeObserver(std::function<void()>) {
-    return 0;
-}
-
-void X11Desktop::removeWakeObserver(WakeObserverToken) {}
 
 }  // namespace nmt::platform::x11

@@ -15,8 +15,8 @@
 
 #include "platform/Accessibility.h"
 #include "platform/AppleEvents.h"
+#include "platform/Applications.h"
 #include "platform/WindowList.h"
-#include "platform/Workspace.h"
 #include "platform/linux/x11/WindowFacts.h"
 
 #include <functional>
@@ -31,15 +31,13 @@ class X11Display;
 class X11Desktop final : public AccessibilityPort,
                          public AppleEventsPort,
                          public WindowListPort,
-                         public WorkspacePort {
+                         public ApplicationsPort {
 public:
     struct Options {
         QString clientProgram;  // the executable whose windows System Events lists
         std::function<bool()> trusted;
-        // What "open the Accessibility settings" does here; its answer is openURL's.
-        std::function<bool()> openAccessibilitySettings;
-        // Any other URL.
-        std::function<bool(const QUrl&)> openOtherURL;
+        // What "grant Accessibility" does here (the desktop's accessibility switch turned on).
+        std::function<bool()> grantAccessibility;
         QString procRoot = QStringLiteral("/proc");
     };
 
@@ -48,8 +46,13 @@ public:
 
     // Accessibility
     bool isProcessTrusted() override;
+    void requestAccessibilityGrant() override;
     AXElement createApplication(std::int32_t pid) override;
     AXCopyResult copyAttributeValue(const AXElement& element, const QString& attribute) override;
+    // Nothing is settable: the window manager's activation, which AXRaise asks for, restores a
+    // minimised window and focuses it.
+    std::int32_t setAttributeValue(const AXElement& element, const QString& attribute,
+                                   const AXValue& value) override;
     AXPidResult getPid(const AXElement& element) override;
     std::int32_t performAction(const AXElement& element, const QString& action) override;
     std::int32_t ownPid() override;
@@ -61,20 +64,19 @@ public:
     std::int32_t determinePermissionToAutomateTarget(AEDesc target, std::uint32_t eventClass,
                                                      std::uint32_t eventId, bool askUser) override;
     std::optional<AEDesc> descriptorWithBundleIdentifier(const QString& bundleIdentifier) override;
+    // There is no target to start: the window manager answers for System Events.
+    bool isTargetRunning(const QString& bundleIdentifier) override;
+    void launchTarget(const QString& bundleIdentifier) override;
 
     // Window server
     std::optional<PropertyValue> copyWindowInfo(std::uint32_t options,
                                                 std::uint32_t relativeToWindow) override;
 
-    // Applications (the bundle identifier is the executable's name) and URLs; wakes come from
-    // elsewhere, so observers are accepted and never called.
+    // Applications (the bundle identifier is the executable's name).
     std::vector<RunningApplication> runningApplications(const QString& bundleIdentifier) override;
     std::optional<RunningApplication> runningApplication(std::int32_t pid) override;
     bool activate(const RunningApplication& app, unsigned options) override;
     void activateSelfIgnoringOtherApps() override;
-    bool openURL(const QUrl& url) override;
-    WakeObserverToken addWakeObserver(std::function<void()> onWake) override;
-    void removeWakeObserver(WakeObserverToken token) override;
 
     // The names System Events would list for the client's windows, one a line.
     std::optional<QString> clientWindowNames();
