@@ -1142,6 +1142,29 @@ class TraceRoute(ScriptTestCase):
         self.assertEqual([h for h, _ in sent], ["1", "2", "3"], res.out)
         self.assertEqual(len({n for _, n in sent}), 1, f"probes per hop: {sent}")
 
+    def test_rounds_keep_each_hop_a_second_apart(self):
+        # Routers answer about one probe a second: in rounds sent in a random order of hops, a hop
+        # probed late in one round and early in the next would be refused and read as lost. Linux's
+        # traceroute is told to wait the stated time for every hop, not a few times a later hop's
+        # round trip, which a router slow to make its own reply exceeds.
+        trace = path(*[(f"10.0.0.{i}", [8.0 + i] * 20) for i in range(1, 9)])
+        for version, wait in (("Modern traceroute for Linux, version 2.1.2", "2,0,0"),
+                              ("traceroute 1.0", "2")):
+            with self.subTest(version=version):
+                sc = self.scenario(trace, traceroute_version=version)
+                sb = self.sandbox("linux", sc)
+                res = sb.run(TRACE, extra={"NORVANE_TRACE_BUDGET": "60"})
+                self.assertWellFormedReport(res, TRACE)
+                runs = [json.loads(line) for line in read(os.path.join(sb.state, "traceroute.times")).splitlines()]
+                self.assertTrue(all(r[r.index("-w") + 1] == wait for r in runs), runs[:2])
+                starts = {}
+                for run in runs:
+                    if "-f" in run:
+                        starts.setdefault(run[run.index("-f") + 1], []).append(run[0])
+                self.assertGreater(max(len(t) for t in starts.values()), 5, runs[:12])
+                closest = min(b - a for t in starts.values() for a, b in zip(t, t[1:]))
+                self.assertGreaterEqual(closest, 1.0, starts)
+
     def test_every_hop_shown_when_the_tool_is_slow(self):
         # Each line arrives well after the last poll saw the output end on a line feed: none may
         # be lost between two looks at the growing output.
