@@ -12,12 +12,14 @@
 namespace nmt {
 namespace {
 
-platform::PlatformOptions platformOptions(std::shared_ptr<std::weak_ptr<DebugLog>> target) {
-    return {[target](const QString& line) {
-        if (auto debugLog = target->lock()) {
-            debugLog->append({line});
-        }
-    }};
+platform::PlatformOptions platformOptions(std::shared_ptr<EarlyNotes> notes) {
+    return {[notes](const QString& line) { notes->note(line); }};
+}
+
+// The log, once it exists, gets what was noted before, first.
+std::shared_ptr<DebugLog> attachedLog(EarlyNotes& notes, std::shared_ptr<DebugLog> log) {
+    notes.attach(log);
+    return log;
 }
 
 // Says where the diagnostics come from, and which are missing: a run of a missing one fails
@@ -42,11 +44,12 @@ DetectionPorts detectionPorts(platform::Platform& p) {
 }  // namespace
 
 NorvaneMacToolkitApp::NorvaneMacToolkitApp(QGuiApplication& app, const MakePlatform& makePlatform)
-    : noteTarget_(std::make_shared<std::weak_ptr<DebugLog>>()),
-      platform_(makePlatform(platformOptions(noteTarget_))),
+    : notes_(std::make_shared<EarlyNotes>()),
+      platform_(makePlatform(platformOptions(notes_))),
       appDelegate_(new AppDelegate(app, platform_->statusItem(), [this] { quit(); })),
-      debugLog_(DebugLog::create(platform_->dispatch(), DebugLog::defaultMaxLines,
-                                 DebugLog::defaultPath(), DebugLog::DiskMirror::on)),
+      debugLog_(attachedLog(*notes_,
+                            DebugLog::create(platform_->dispatch(), DebugLog::defaultMaxLines,
+                                             DebugLog::defaultPath(), DebugLog::DiskMirror::on))),
       sessionMonitor_(SessionMonitor::create(
           {detectionPorts(*platform_), platform_->workspace(), platform_->dispatch()}, debugLog_)),
       permissions_(PermissionsService::create(
@@ -72,7 +75,6 @@ NorvaneMacToolkitApp::NorvaneMacToolkitApp(QGuiApplication& app, const MakePlatf
                   permissions->stop(std::move(stopped));
               }})),
       quitRequests_(new QuitRequests(app, *orderlyQuit_)) {
-    *noteTarget_ = debugLog_;
     debugLog_->append({scriptFolderLine(platform_->files(), platform_->scriptDirectory())});
     platform_->onTerminationRequest([this] { quit(); });
     sessionMonitor_->start();
@@ -92,6 +94,7 @@ void NorvaneMacToolkitApp::showScenes() {
             p.files(),
             p.workspace(),
             p.dispatch().clock(),
+            p.dispatch(),
             [this] { quit(); },
             p.applicationVersion(),
             &p.loginItem()};

@@ -3,6 +3,8 @@
 #include "session/RemoteClient.h"
 #include "session/TitleExclusion.h"
 
+#include "platform/TitleCap.h"
+
 namespace nmt {
 namespace {
 
@@ -39,7 +41,9 @@ QStringList splitSystemEventsOutput(const QString& output) {
     for (const auto& piece : output.split(QLatin1Char('\n'))) {
         QString name = piece.trimmed();
         if (!name.isEmpty()) {
-            names.append(std::move(name));
+            // Cut as the Accessibility titles are, so that the same window's name and title
+            // stay equal.
+            names.append(platform::cappedTitle(std::move(name)));
         }
     }
     return names;

@@ -1,4 +1,4 @@
-#!/bin/zsh
+#!/bin/zsh -f
 # Trace Route: hop-by-hop trace to the Norvane front end, the latest known RDP relay and the
 # default gateway, with reverse names, loss and round-trip times per hop and what they mean.
 # Leaves an HTML report on the Desktop.
@@ -41,7 +41,8 @@ add_path() {  # id name address port [why not traced]
 }
 
 finding() {  # path rule class text
-    local entry="$2"$'\x1f'"$3"$'\x1f'"$4"
+    # The text may quote the trace tool: its separators must not start another finding or field.
+    local entry="$2"$'\x1f'"$3"$'\x1f'"${4//[$'\x1e\x1f']/ }"
     FINDINGS[$1]+=${FINDINGS[$1]:+$'\x1e'}$entry
 }
 
@@ -51,6 +52,14 @@ finding() {  # path rule class text
 typeset TOOL=
 if nv_have traceroute; then TOOL=traceroute
 elif nv_have tracepath; then TOOL=tracepath; fi
+
+# What the trace tool said besides hops, kept for the report: its control characters (the
+# findings' separators among them) become spaces, and it is kept to a readable length.
+tool_said() {  # path line
+    local said=${2//[[:cntrl:]]/ }
+    (( ${#P_ERROR[$1]} < 400 )) || return
+    P_ERROR[$1]+=${P_ERROR[$1]:+; }${said[1,200]}
+}
 
 # The wait given to traceroute. Linux's modern traceroute also stops waiting for a hop at a few
 # times the round trip of an answer from that hop or a later one, so a router slow to make its
@@ -72,7 +81,7 @@ parse_traceroute_line() {
     local -a tok=(${=line})
     [[ ${tok[1]} == <1-> ]] || {
         [[ $line == traceroute* || -z ${line//[[:space:]]/} || ${P_ERROR[$p]} == *$line* ]] ||
-            P_ERROR[$p]+=${P_ERROR[$p]:+; }$line
+            tool_said $p $line
         return 1
     }
     local -i n=${tok[1]} i
@@ -104,7 +113,7 @@ parse_traceroute_line() {
 parse_tracepath_line() {
     local p=$1 line=$2
     [[ $line == (#b)[[:space:]]#(<1->)[?:]*  ]] || {
-        [[ $line == *(Resume|pmtu)* || -z ${line//[[:space:]]/} ]] || P_ERROR[$p]+=${P_ERROR[$p]:+; }$line
+        [[ $line == *(Resume|pmtu)* || -z ${line//[[:space:]]/} ]] || tool_said $p $line
         return 1
     }
     local -i n=$match[1]
@@ -747,8 +756,9 @@ bar_chart() {
         nv_ms_text $REPLY
         local val=$REPLY
         (( H_LOST[$key] )) && val+=", ${H_LOST[$key]}/${H_SENT[$key]} lost"
+        nv_esc $val
         printf '<rect class="%s" x="%d" y="%d" width="%.1f" height="%d"><title>Hop %d median %s</title></rect>\n' \
-            $cls $LW $(( y + 4 )) $wm $(( RH - 10 )) $i "$val"
+            $cls $LW $(( y + 4 )) $wm $(( RH - 10 )) $i "$REPLY"
         printf '<line class="whisker" x1="%.1f" y1="%d" x2="%.1f" y2="%d"/>\n' \
             $(( LW + wmin )) $(( y + RH / 2 )) $(( LW + wmax )) $(( y + RH / 2 ))
         nv_esc $val
@@ -815,7 +825,10 @@ report_body() {
         fi
         for f in "${(@ps:\x1e:)FINDINGS[$p]}"; do
             local -a fx=("${(@ps:\x1f:)f}")
-            print -rn -- "<p class=\"finding ${fx[2]}\" data-rule=\"${fx[1]}\">"; nv_t ${fx[3]}; print -r -- '</p>'
+            # Escaped where written, attributes included.
+            nv_esc ${fx[2]}; local cls=$REPLY
+            nv_esc ${fx[1]}
+            print -rn -- "<p class=\"finding $cls\" data-rule=\"$REPLY\">"; nv_t ${fx[3]}; print -r -- '</p>'
         done
         bar_chart $p
         local -i n=${P_NHOPS[$p]}

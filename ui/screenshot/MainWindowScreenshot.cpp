@@ -129,14 +129,10 @@ int main(int argc, char** argv) {
     monitor->start();
     permissions->start();
 
-    const ui::UiEnvironment env{monitor,
-                                permissions,
-                                FocusPorts{desktop, desktop, dispatch},
-                                files,
-                                workspace,
-                                dispatch.clock(),
-                                [] {},
-                                {QCoreApplication::applicationVersion(), std::nullopt}};
+    const ui::UiEnvironment env{
+        monitor,  permissions, FocusPorts{desktop, desktop, dispatch},
+        files,    workspace,   dispatch.clock(),
+        dispatch, [] {},       {QCoreApplication::applicationVersion(), std::nullopt}};
     ui::MainWindow window(runners, env);
     window.resize(760, 700);
     window.show();
