@@ -208,8 +208,14 @@ trace_path() {
             (( r > ROUNDS )) && [[ ${P_MORE[$p]} != cut ]] && P_MORE[$p]=more
             (( TRACE_ROUND_RC == 124 )) && { P_SHORT[$p]="round $r was cut off at the time bound"; break }
             # The destination answered nearer than the first round saw: no probe beyond it.
+            # Not found yet, and the farthest hop probed answered: the first round was cut short
+            # by lost probes, so look one hop further.
             dest_hop $p
-            (( REPLY && REPLY < upto )) && upto=$REPLY
+            if (( REPLY )); then
+                (( REPLY < upto )) && upto=$REPLY
+            elif [[ -n ${H_ADDRS[$p.$upto]} ]] && (( upto < NORVANE_TRACE_MAX_HOPS )); then
+                (( upto++ ))
+            fi
             if (( r % 5 == 0 )); then
                 if (( r <= ROUNDS )); then nv_progress "  $r of $ROUNDS rounds done"; else nv_progress "  $r rounds done"; fi
             fi

@@ -1142,6 +1142,17 @@ class TraceRoute(ScriptTestCase):
         self.assertEqual([h for h, _ in sent], ["1", "2", "3"], res.out)
         self.assertEqual(len({n for _, n in sent}), 1, f"probes per hop: {sent}")
 
+    def test_first_round_cut_short_by_lost_probes_still_finds_the_destination(self):
+        # Round 1 loses hop 3 and every probe that reached the destination, which ends it after
+        # six silent hops: the later rounds must look beyond hop 3 once it answers.
+        trace = hops((GATEWAY, OK3), ("10.0.0.1", [8.0] * 20), ("10.0.0.2", [None] + [9.0] * 19),
+                     *[(FRONT_ADDR, [None] + [20.0] * 19)] * 5)
+        res = self.sandbox("linux", self.scenario(trace)).run(TRACE, extra={"NORVANE_TRACE_BUDGET": "60"})
+        rep = self.assertWellFormedReport(res, TRACE)
+        self.assertRegex(res.out, r"reached in 4 hops", res.out)
+        self.assertIn('<tr data-hop="4"><td>4</td><td class="mono">198.51.100.10</td>', res.html)
+        self.assertIn("reached", [f[0] for f in rep.findings["front"]], res.out)
+
     def test_rounds_keep_each_hop_a_second_apart(self):
         # Routers answer about one probe a second: in rounds sent in a random order of hops, a hop
         # probed late in one round and early in the next would be refused and read as lost. Linux's
