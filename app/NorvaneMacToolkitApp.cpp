@@ -9,42 +9,17 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <mutex>
-
 namespace nmt {
-
-// Notes may come from any thread; those written before the log exists wait for it.
-struct PlatformNotes {
-    std::mutex mutex;
-    std::weak_ptr<DebugLog> target;
-    QStringList pending;
-
-    void note(const QString& line) {
-        std::unique_lock lock(mutex);
-        if (auto debugLog = target.lock()) {
-            lock.unlock();
-            debugLog->append({line});
-        } else {
-            pending.append(line);
-        }
-    }
-    void attach(const std::shared_ptr<DebugLog>& debugLog) {
-        QStringList lines;
-        {
-            std::lock_guard lock(mutex);
-            target = debugLog;
-            lines.swap(pending);
-        }
-        if (!lines.isEmpty()) {
-            debugLog->append(std::move(lines));
-        }
-    }
-};
-
 namespace {
 
-platform::PlatformOptions platformOptions(const std::shared_ptr<PlatformNotes>& relay) {
-    return {[relay](const QString& line) { relay->note(line); }};
+platform::PlatformOptions platformOptions(std::shared_ptr<EarlyNotes> notes) {
+    return {[notes](const QString& line) { notes->note(line); }};
+}
+
+// The log, once it exists, gets what was noted before, first.
+std::shared_ptr<DebugLog> attachedLog(EarlyNotes& notes, std::shared_ptr<DebugLog> log) {
+    notes.attach(log);
+    return log;
 }
 
 // Says where the diagnostics come from, and which are missing: a run of a missing one fails
@@ -69,11 +44,12 @@ DetectionPorts detectionPorts(platform::Platform& p) {
 }  // namespace
 
 NorvaneMacToolkitApp::NorvaneMacToolkitApp(QGuiApplication& app, const MakePlatform& makePlatform)
-    : notes_(std::make_shared<PlatformNotes>()),
+    : notes_(std::make_shared<EarlyNotes>()),
       platform_(makePlatform(platformOptions(notes_))),
       appDelegate_(new AppDelegate(app, platform_->statusItem(), [this] { quit(); })),
-      debugLog_(DebugLog::create(platform_->dispatch(), DebugLog::defaultMaxLines,
-                                 DebugLog::defaultPath(), DebugLog::DiskMirror::on)),
+      debugLog_(attachedLog(*notes_,
+                            DebugLog::create(platform_->dispatch(), DebugLog::defaultMaxLines,
+                                             DebugLog::defaultPath(), DebugLog::DiskMirror::on))),
       sessionMonitor_(SessionMonitor::create(
           {detectionPorts(*platform_), platform_->workspace(), platform_->dispatch()}, debugLog_)),
       permissions_(PermissionsService::create(
@@ -99,7 +75,6 @@ NorvaneMacToolkitApp::NorvaneMacToolkitApp(QGuiApplication& app, const MakePlatf
                   permissions->stop(std::move(stopped));
               }})),
       quitRequests_(new QuitRequests(app, *orderlyQuit_)) {
-    notes_->attach(debugLog_);
     debugLog_->append({scriptFolderLine(platform_->files(), platform_->scriptDirectory())});
     platform_->onTerminationRequest([this] { quit(); });
     sessionMonitor_->start();
@@ -119,6 +94,7 @@ void NorvaneMacToolkitApp::showScenes() {
             p.files(),
             p.workspace(),
             p.dispatch().clock(),
+            p.dispatch(),
             [this] { quit(); },
             p.applicationVersion(),
             &p.loginItem(),

@@ -6,6 +6,7 @@
 // main window and the menu-bar item are up. Everything lives as long as the application.
 
 #include "app/AppDelegate.h"
+#include "app/EarlyNotes.h"
 #include "app/OrderlyQuit.h"
 #include "app/QuitRequests.h"
 #include "debuglog/DebugLog.h"
@@ -25,7 +26,6 @@ namespace nmt {
 namespace ui {
 class Scenes;
 }
-struct PlatformNotes;
 
 class NorvaneMacToolkitApp {
 public:
@@ -50,8 +50,8 @@ public:
     void leaveIfBackgroundWorkRuns(int exitCode);
 
 private:
-    // The platform's notes for the debug log; it may have something to say before the log exists.
-    std::shared_ptr<PlatformNotes> notes_;
+    // The platform may have something to say before the log exists.
+    std::shared_ptr<EarlyNotes> notes_;
     std::unique_ptr<platform::Platform> platform_;
     AppDelegate* appDelegate_;
     std::shared_ptr<DebugLog> debugLog_;

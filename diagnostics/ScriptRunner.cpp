@@ -43,13 +43,19 @@ void ScriptRunner::run(ScriptCatalog script, const QStringList& arguments) {
     const QString path =
         QDir::cleanPath(QDir(scriptDirectory_).absoluteFilePath(scriptFileName(script)));
     if (!files.isExecutableFile(path)) {
-        setState({RunState::Failed{script, {LaunchError::ScriptNotFound{path}}}});
+        // Something is there when its date can be read: then it is not missing, it may not be run.
+        const bool present = files.modificationDate(path).has_value();
+        setState(
+            {RunState::Failed{script, present ? LaunchError{LaunchError::ScriptNotExecutable{path}}
+                                              : LaunchError{LaunchError::ScriptNotFound{path}}}});
         return;
     }
 
+    // "-f": none of the user's zsh start-up files (~/.zshenv, $ZDOTDIR/.zshenv) runs before the
+    // script's own set-up; the environment is passed on as it is.
     platform::ChildCommand command{
         QStringLiteral("/bin/zsh"),
-        QStringList{path} + arguments,
+        QStringList{QStringLiteral("-f"), path} + arguments,
         files.homeDirectory(),
         childEnvironment(processes.environment(), processes.homeDirectory(), processes.userName(),
                          clientProcesses_),

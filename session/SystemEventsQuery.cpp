@@ -2,6 +2,8 @@
 
 #include "session/TitleExclusion.h"
 
+#include "platform/TitleCap.h"
+
 namespace nmt {
 namespace {
 
@@ -38,7 +40,9 @@ QStringList splitSystemEventsOutput(const QString& output) {
     for (const auto& piece : output.split(QLatin1Char('\n'))) {
         QString name = piece.trimmed();
         if (!name.isEmpty()) {
-            names.append(std::move(name));
+            // Cut as the Accessibility titles are, so that the same window's name and title
+            // stay equal.
+            names.append(platform::cappedTitle(std::move(name)));
         }
     }
     return names;

@@ -26,6 +26,8 @@ struct UiEnvironment {
     platform::WorkspacePort& workspace;
     // Wall time of run starts and ends.
     const platform::Clock& clock;
+    // Queues for work the window hands off (listing the Desktop) and the main queue.
+    platform::Dispatcher& dispatch;
     // The application's orderly quit.
     std::function<void()> quit = [] {};
     // For the version line.

@@ -10,6 +10,9 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
+
+class QProcess;
 
 namespace nmt::platform {
 
@@ -23,6 +26,8 @@ public:
     ~LinuxWorkspace() override;
 
     bool openURL(const QUrl& url) override;
+    // Through xdg-open, whose exit says whether an application took the file.
+    void openFile(const QUrl& url, std::function<void(const QString& failure)> done) override;
 
     WakeObserverToken addWakeObserver(std::function<void()> onWake) override;
     void removeWakeObserver(WakeObserverToken token) override;
@@ -33,6 +38,8 @@ public:
 private:
     WakeObservers observers_;
     std::unique_ptr<LogindWakeSource> wakeSource_;
+    // The openers still running; the ones left when the workspace goes are ended with it.
+    std::vector<std::unique_ptr<QProcess>> openers_;
 };
 
 }  // namespace nmt::platform

@@ -1,9 +1,11 @@
 #include "platform/sim/DesktopDocumentSource.h"
 
+#include "platform/PrivateFile.h"
 #include "platform/sim/DesktopDocument.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,37 +24,42 @@ Desktop DesktopDocumentSource::current() {
 }
 
 SimulatedDesktop::Snapshot DesktopDocumentSource::snapshot() {
-    std::optional<QString> report;
-    SimulatedDesktop::Snapshot result;
+    const auto stamp = platform::fileStamp(path_);
     {
         std::lock_guard lock(mutex_);
-        const auto stamp = platform::fileStamp(path_);
-        if (!read_ || stamp != stamp_) {
-            read_ = true;
-            stamp_ = stamp;
-            DocumentResult read = readDesktopDocument(path_);
-            std::optional<QString> problem;
-            if (auto* desktop = std::get_if<Desktop>(&read)) {
-                desktop_ = std::make_shared<const Desktop>(std::move(*desktop));
-            } else {
-                desktop_ = std::make_shared<const Desktop>();
-                problem = std::get<DocumentProblem>(read).reason;
-            }
-            if (problem != problem_) {
-                report =
-                    problem
-                        ? QStringLiteral("Desktop document %1: %2; answering as an empty desktop")
-                              .arg(path_, *problem)
-                        : QStringLiteral("Desktop document %1: read").arg(path_);
-                problem_ = problem;
-            }
+        if (read_ && stamp == stamp_) {
+            return desktop_;
         }
-        result = desktop_;
+    }
+    // Read outside the lock: whatever the file does, it holds up only the caller that reads it,
+    // never one that only wants the desktop read before.
+    DocumentResult read = readDesktopDocument(path_);
+    std::optional<QString> problem;
+    SimulatedDesktop::Snapshot fresh;
+    if (auto* desktop = std::get_if<Desktop>(&read)) {
+        fresh = std::make_shared<const Desktop>(std::move(*desktop));
+    } else {
+        fresh = std::make_shared<const Desktop>();
+        problem = std::get<DocumentProblem>(read).reason;
+    }
+    std::optional<QString> report;
+    {
+        std::lock_guard lock(mutex_);
+        read_ = true;
+        stamp_ = stamp;
+        desktop_ = fresh;
+        if (problem != problem_) {
+            report = problem
+                         ? QStringLiteral("Desktop document %1: %2; answering as an empty desktop")
+                               .arg(path_, *problem)
+                         : QStringLiteral("Desktop document %1: read").arg(path_);
+            problem_ = problem;
+        }
     }
     if (report && onProblem_) {
         onProblem_(*report);
     }
-    return result;
+    return fresh;
 }
 
 QString DesktopDocumentSource::eventLogPath(const QString& documentPath) {
@@ -97,10 +104,15 @@ void appendEventLine(const QString& path, const Event& e) {
     const QCoreApplication* app = QCoreApplication::instance();
     line["mainThread"] = app && QThread::currentThread() == app->thread();
     line["time"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+    // Beside a document the user chose: a link planted under the log's name is not written
+    // through, and neither is a folder of someone else.
+    platform::PrivateFile file =
+        platform::openPrivateFile(path, platform::PrivateFileMode::keepContents);
+    if (!file.file) {
+        qWarning().noquote() << "Event not logged:" << file.problem;
+        return;
     }
+    file.file->write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
 }
 
 }  // namespace nmt::sim

@@ -1,5 +1,7 @@
 #include "platform/sim/SimulatedDesktop.h"
 
+#include "platform/TitleCap.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -254,7 +256,8 @@ AXCopyResult SimulatedDesktop::copyAttributeValue(const AXElement& element,
         if (!window->title) {
             return {ax_error::noValue, std::nullopt};
         }
-        return {ax_error::success, AXValue(*window->title)};
+        // As the title enters from the window server: an endless one is cut here.
+        return {ax_error::success, AXValue(cappedTitle(*window->title))};
     }
     if (attribute == QLatin1String("AXSubrole")) {
         return {ax_error::success, AXValue(window->subrole)};

@@ -1,4 +1,4 @@
-#!/bin/zsh
+#!/bin/zsh -f
 # Network Monitor: probes two public DNS resolvers, the default gateway, the Norvane front end
 # and the RDP relay of an active session every 2 seconds on a fixed schedule, clusters outages
 # and says which side of the path failed. Leaves an HTML report on the Desktop.

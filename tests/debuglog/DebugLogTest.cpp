@@ -204,6 +204,11 @@ TEST(DebugLog, MirrorFileEscapesWhatCouldBreakALine) {
         {"a backslash of its own", "C:\\Users\\n", "C:\\\\Users\\\\n"},
         {"Unicode line separator and a C1 control",
          QString("a") + QChar(0x2028) + QChar(0x85) + "b", "a\\u2028\\u0085b"},
+        {"bidirectional overrides and isolates",
+         QString("Office ") + QChar(0x202E) + "cod.exe" + QChar(0x202C) + QChar(0x2066) + "x" +
+             QChar(0x2069) + QChar(0x202A) + QChar(0x202B) + QChar(0x202D) + QChar(0x2067) +
+             QChar(0x2068),
+         "Office \\u202Ecod.exe\\u202C\\u2066x\\u2069\\u202A\\u202B\\u202D\\u2067\\u2068"},
         {"plain text and non-ASCII letters", QString::fromUtf8("Caf\xC3\xA9 \xE2\x97\x8F"),
          "Caf\xC3\xA9 \xE2\x97\x8F"},
     };
@@ -227,6 +232,61 @@ TEST(DebugLog, MirrorFileEscapesWhatCouldBreakALine) {
         log->append({"e"});
         dispatch.runUntilIdle();
         EXPECT_EQ(fileContents(path), "d\ne\n");
+    }
+}
+
+}  // namespace
+}  // namespace nmt
+
+namespace nmt {
+namespace {
+
+QStringList warningsSeen;
+void recordWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtWarningMsg) {
+        warningsSeen << message;
+    }
+}
+
+// A link planted for the file or its folder is not written through: the file it names keeps its
+// contents and its mode, and the refusal is said once on standard error, not at every batch.
+TEST(DebugLog, MirrorRefusesAPlantedLinkAndSaysSoOnce) {
+    for (const bool linkedFolder : {false, true}) {
+        SCOPED_TRACE(linkedFolder ? "linked folder" : "linked file");
+        QTemporaryDir home;
+        const QString victim = home.filePath("elsewhere/notes.txt");
+        QDir().mkpath(home.filePath("elsewhere"));
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the user's own notes\n");
+        file.close();
+        const auto before = QFile::permissions(victim);
+        const auto folderBefore = QFile::permissions(home.filePath("elsewhere"));
+        if (linkedFolder) {
+            ASSERT_TRUE(QFile::link(home.filePath("elsewhere"), home.filePath("tracker")));
+        } else {
+            QDir().mkpath(home.filePath("tracker"));
+            ASSERT_TRUE(QFile::link(victim, home.filePath("tracker/notes.txt")));
+        }
+
+        warningsSeen.clear();
+        const auto previous = qInstallMessageHandler(recordWarning);
+        testing::ManualDispatcher dispatch;
+        auto log = DebugLog::create(dispatch, 3, home.filePath("tracker/notes.txt"),
+                                    DebugLog::DiskMirror::on);
+        for (const char* line : {"a", "b", "c"}) {
+            log->append({line});
+            dispatch.runUntilIdle();
+        }
+        qInstallMessageHandler(previous);
+
+        EXPECT_EQ(fileContents(victim), "the user's own notes\n");
+        EXPECT_EQ(QFile::permissions(victim), before);
+        EXPECT_EQ(QFile::permissions(home.filePath("elsewhere")), folderBefore);
+        ASSERT_EQ(warningsSeen.size(), 1) << warningsSeen.join('|').toStdString();
+        EXPECT_TRUE(warningsSeen[0].contains("is a symbolic link"))
+            << warningsSeen[0].toStdString();
+        EXPECT_EQ(contents(dispatch, *log), QStringList({"a", "b", "c"}));  // kept in memory
     }
 }
 

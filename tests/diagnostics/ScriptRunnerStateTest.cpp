@@ -67,13 +67,15 @@ protected:
     int resets = 0;
 };
 
+// Without the user's start-up files ("-f"), then the script and its arguments.
 TEST_F(ScriptRunnerStateTest, StartsZshWithTheScriptInTheHomeFolder) {
     runner->run(ScriptCatalog::traceRoute, {"--duration", "15"});
     ASSERT_EQ(processes.commands.size(), 1u);
     const auto& command = processes.commands.front();
     EXPECT_EQ(command.executable, "/bin/zsh");
-    EXPECT_EQ(command.arguments, QStringList({home.filePath("scripts/norvane-mac-traceroute.zsh"),
-                                              "--duration", "15"}));
+    EXPECT_EQ(command.arguments,
+              QStringList(
+                  {"-f", home.filePath("scripts/norvane-mac-traceroute.zsh"), "--duration", "15"}));
     EXPECT_EQ(command.workingDirectory, home.path());
     EXPECT_EQ(command.environment, childEnvironment(processes.own, "/home/ada", "ada"));
     EXPECT_EQ(states, std::vector<RunState>{runningState(ScriptCatalog::traceRoute)});

@@ -300,14 +300,39 @@ TEST_F(ScriptRunnerTest, MissingOrNotExecutableScriptKeepsThePreviousOutput) {
     runner->run(ScriptCatalog::traceRoute, {});
     ASSERT_TRUE(spinUntil([&] { return completed(*runner); }));
 
-    for (ScriptCatalog script : {ScriptCatalog::connectorReach, ScriptCatalog::networkMonitor}) {
-        const QString path = home.filePath("scripts/" + scriptFileName(script));
+    // A missing script is not found; one that is there without its run permission is said to
+    // be that, not missing.
+    const QString missing =
+        home.filePath("scripts/" + scriptFileName(ScriptCatalog::connectorReach));
+    const QString notRunnable =
+        home.filePath("scripts/" + scriptFileName(ScriptCatalog::networkMonitor));
+    const std::pair<ScriptCatalog, LaunchError> cases[] = {
+        {ScriptCatalog::connectorReach, {LaunchError::ScriptNotFound{missing}}},
+        {ScriptCatalog::networkMonitor, {LaunchError::ScriptNotExecutable{notRunnable}}},
+    };
+    for (const auto& [script, error] : cases) {
         runner->run(script, {});
-        const LaunchError notFound{LaunchError::ScriptNotFound{path}};
-        EXPECT_EQ(runner->state(), failedState(script, notFound));
-        EXPECT_EQ(notFound.description(), "Script not found at " + path);
+        EXPECT_EQ(runner->state(), failedState(script, error));
         EXPECT_EQ(runner->logBuffer(), "previous\n");
     }
+    EXPECT_EQ(cases[0].second.description(), "Script not found at " + missing);
+    EXPECT_EQ(cases[1].second.description(), "Script not executable at " + notRunnable);
+}
+
+// The user's zsh start-up files do not run before the script: they could redefine what the
+// script's own set-up relies on. The environment still arrives as it is.
+TEST_F(ScriptRunnerTest, UsersStartUpFilesDoNotRun) {
+    const QByteArray hostile = "print -r -- started >> ~/ran\nprint() { builtin print forged }\n";
+    home.write(".zshenv", hostile);
+    home.write("zdot/.zshenv", hostile);
+    qputenv("ZDOTDIR", QFile::encodeName(home.filePath("zdot")));
+    writeScript(ScriptCatalog::traceRoute, "print -r -- \"clean $ZDOTDIR\"\n");
+    auto runner = makeRunner();
+    runner->run(ScriptCatalog::traceRoute, {});
+    ASSERT_TRUE(spinUntil([&] { return completed(*runner); }));
+    qunsetenv("ZDOTDIR");
+    EXPECT_EQ(runner->logBuffer(), "clean " + home.filePath("zdot") + "\n");
+    EXPECT_FALSE(QFile::exists(home.filePath("ran")));
 }
 
 TEST_F(ScriptRunnerTest, RefusedWhileAChildRunsWhichThenCompletes) {

@@ -1,6 +1,7 @@
 // The X11 adapters against a real X server (Xvfb) and window manager (openbox), with windows this
 // test makes itself on behalf of a stand-in client process.
 
+#include "platform/TitleCap.h"
 #include "platform/linux/x11/X11Desktop.h"
 #include "platform/linux/x11/X11Display.h"
 #include "session/DetectSessions.h"
@@ -272,6 +273,18 @@ TEST_F(X11DesktopOnXvfb, WindowsAsTheDetectionSeesThem) {
         clientEntries += owner && owner->asInteger() == client.pid();
     }
     EXPECT_EQ(clientEntries, 5);
+}
+
+// A title of megabytes is read only as far as it is kept: cut where it enters, with "…", under
+// either property.
+TEST_F(X11DesktopOnXvfb, EndlessTitlesAreCutWhereTheyEnter) {
+    const QByteArray endless(2'000'000, 'x');
+    const auto utf8 = makeWindow({.netName = "Office " + endless});
+    const auto latin1 = makeWindow({.wmName = "Lab " + endless});
+    ASSERT_TRUE(eventually([&] { return listed(utf8) && listed(latin1); }));
+    const QString kept = QString(maxTitleLength - 1, 'x');
+    EXPECT_EQ(listed(utf8)->title, "Office " + kept.left(maxTitleLength - 8) + QChar(0x2026));
+    EXPECT_EQ(listed(latin1)->title, "Lab " + kept.left(maxTitleLength - 5) + QChar(0x2026));
 }
 
 // One process per connection: every instance's windows belong to the one application.

@@ -231,6 +231,12 @@ def one_probe(line, n):
 
 
 def traceroute(sc, args, header=True):
+    if args == ["--version"]:
+        print(sc.get("traceroute_version", "traceroute 1.0"))
+        return 0
+    if header:
+        with open(state_path("traceroute.times"), "a") as f:
+            f.write(json.dumps([time.monotonic()] + args) + "\n")
     dest = args[-1]
     traces = sc.get("traces", {})
     plan = traces.get(dest) or traces.get("default")

@@ -209,7 +209,7 @@ TEST_F(MainWindowTest, RunArgumentsFollowThePicker) {
         pressRun(c.script);
         const auto& l = launch(c.script);
         EXPECT_EQ(l.command.arguments,
-                  QStringList{scriptFolder + "/" + scriptFileName(c.script)} + c.arguments)
+                  QStringList({"-f", scriptFolder + "/" + scriptFileName(c.script)}) + c.arguments)
             << c.pickerIndex;
         finish(c.script);
     }
@@ -318,9 +318,40 @@ TEST_F(MainWindowTest, OpenLatestReportFollowsTheDesktop) {
 
     fx.workspace.opened.clear();
     trace.openLatestButton()->click();
+    fx.settle();  // the newest is looked up away from the main thread
     const std::vector<QUrl> opened{
         QUrl::fromLocalFile(fx.files.desktopPath("NorvaneTraceRoute_new.html"))};
     EXPECT_EQ(fx.workspace.opened, opened);
+}
+
+// The Desktop may hold many thousands of files: it is listed on a queue of the window's own,
+// whatever asks for it (showing, a tick, a run's end, a Trash, Open Latest), and the result is
+// published on the main thread.
+TEST_F(MainWindowTest, TheDesktopIsListedOnItsOwnQueue) {
+    QStringList listedOn;
+    fx.files.onListing = [&] { listedOn << fx.dispatch.currentQueueLabel(); };
+    fx.files.addReport("NorvaneTraceRoute_a.html", march3);
+    open();
+    window->refreshTimer().setInterval(1);
+    QThread::msleep(5);
+    fx.settle();
+    window->refreshTimer().setInterval(5000);
+    pressRun(ScriptCatalog::traceRoute);
+    finish(ScriptCatalog::traceRoute);
+    row(ScriptCatalog::traceRoute).openLatestButton()->click();
+    fx.settle();
+    reports().actions(0)->findChildren<QToolButton*>()[1]->click();  // Trash
+    fx.settle();
+
+    EXPECT_GE(listedOn.size(), 5);
+    EXPECT_EQ(listedOn.filter("com.norvane.mactoolkit.reports").size(), listedOn.size())
+        << listedOn.join(", ").toStdString();
+    EXPECT_TRUE(reports().showsPlaceholder());  // the Trash's refresh was published
+    const auto& queues = fx.dispatch.createdQueues();
+    EXPECT_TRUE(std::any_of(queues.begin(), queues.end(), [](const auto& q) {
+        return q.label == "com.norvane.mactoolkit.reports" &&
+               q.qos == platform::QualityOfService::utility;
+    }));
 }
 
 TEST_F(MainWindowTest, ReportsTableAndPlaceholder) {

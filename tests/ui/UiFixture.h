@@ -18,6 +18,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -33,6 +35,8 @@ public:
     std::set<QString> executables;
     std::vector<QString> trashed;
     bool trashWorks = true;
+    // Called at every listing, on the queue that lists.
+    std::function<void()> onListing;
 
     QString desktopPath(const QString& name) const { return home + "/Desktop/" + name; }
     void addReport(const QString& name, const QDateTime& date) { files[desktopPath(name)] = date; }
@@ -41,6 +45,9 @@ public:
     bool isExecutableFile(const QString& path) override { return executables.count(path) > 0; }
     std::optional<std::vector<platform::DirectoryEntry>> listDirectory(
         const QString& path) override {
+        if (onListing) {
+            onListing();
+        }
         std::vector<platform::DirectoryEntry> entries;
         for (const auto& [file, date] : files) {
             const qsizetype slash = file.lastIndexOf('/');
@@ -82,8 +89,10 @@ public:
     // The newest launch of a script file.
     const Launch* launchOf(ScriptCatalog script) const {
         for (auto it = launches.rbegin(); it != launches.rend(); ++it) {
-            if (!it->command.arguments.isEmpty() &&
-                it->command.arguments.front().endsWith(scriptFileName(script))) {
+            const QStringList& arguments = it->command.arguments;
+            if (std::any_of(arguments.begin(), arguments.end(), [&](const QString& argument) {
+                    return argument.endsWith(scriptFileName(script));
+                })) {
                 return &*it;
             }
         }
@@ -137,7 +146,8 @@ struct UiFixture {
           permissions(PermissionsService::create({desktop, desktop, dispatch})),
           runners({processes, files, dispatch}, scriptFolder),
           env{monitor, permissions, FocusPorts{desktop, desktop, dispatch, platform::windowsApp()},
-              files,   workspace,   dispatch.clock()} {
+              files,   workspace,   dispatch.clock(),
+              dispatch} {
         for (ScriptCatalog script : allScripts) {
             files.executables.insert(scriptFolder + "/" + scriptFileName(script));
         }

@@ -131,14 +131,10 @@ int main(int argc, char** argv) {
     monitor->start();
     permissions->start();
 
-    const ui::UiEnvironment env{monitor,
-                                permissions,
-                                FocusPorts{desktop, desktop, dispatch, platform::windowsApp()},
-                                files,
-                                workspace,
-                                dispatch.clock(),
-                                [] {},
-                                {QCoreApplication::applicationVersion(), std::nullopt}};
+    const ui::UiEnvironment env{
+        monitor,  permissions, FocusPorts{desktop, desktop, dispatch, platform::windowsApp()},
+        files,    workspace,   dispatch.clock(),
+        dispatch, [] {},       {QCoreApplication::applicationVersion(), std::nullopt}};
     ui::MainWindow window(runners, env);
     window.resize(760, 700);
     window.show();

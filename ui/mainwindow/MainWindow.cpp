@@ -57,12 +57,10 @@ MainWindow::MainWindow(DiagnosticRunners runners, const UiEnvironment& env, QWid
         DiagnosticRow* row = diagnostics_->row(script);
         connect(row, &DiagnosticRow::runRequested, this, &MainWindow::run);
         connect(row, &DiagnosticRow::durationChosen, this, &MainWindow::chooseDuration);
-        connect(row, &DiagnosticRow::openLatestRequested, this,
-                [this](ScriptCatalog s) { openLatestReport(env_.files, env_.workspace, s); });
+        connect(row, &DiagnosticRow::openLatestRequested, this, &MainWindow::openLatest);
     }
     connect(output_, &OutputPanel::cancelRequested, this, &MainWindow::cancelActiveRun);
-    connect(recentReports_, &RecentReportsSection::openRequested, this,
-            [this](const QUrl& url) { openReport(env_.workspace, url); });
+    connect(recentReports_, &RecentReportsSection::openRequested, this, &MainWindow::open);
     connect(recentReports_, &RecentReportsSection::trashRequested, this, &MainWindow::trash);
     connect(recentReports_, &RecentReportsSection::sortRequested, this, &MainWindow::sortBy);
 
@@ -179,9 +177,39 @@ void MainWindow::refreshRecentReports() {
     if (!env_.permissions->axTrusted()) {
         permissionsPanel_->updateAdvice();
     }
+    if (listing_) {
+        listAgain_ = true;
+        return;
+    }
+    listing_ = true;
     // One listing for the table and the rows' "Open Latest Report": a Desktop can hold
-    // thousands of files.
-    auto fresh = refreshedDesktopReports(env_.files, state_.reportSortOrder);
+    // thousands of files. Only the files port and values go to the queue; the window is found
+    // again on the main thread, if it is still there. The main queue is held weakly: it must
+    // never go on the listing's thread.
+    std::weak_ptr<platform::Queue> main = env_.dispatch.mainQueue();
+    std::weak_ptr<char> alive = alive_;
+    reportsQueue_->async([&files = env_.files, order = state_.reportSortOrder, main, alive, this] {
+        DesktopReports fresh = refreshedDesktopReports(files, order);
+        if (auto queue = main.lock()) {
+            queue->async([alive, this, fresh = std::move(fresh)]() mutable {
+                if (alive.lock()) {
+                    publishReports(std::move(fresh));
+                }
+            });
+        }
+    });
+}
+
+void MainWindow::publishReports(DesktopReports fresh) {
+    listing_ = false;
+    // Something changed the Desktop while it was being listed (a run ended, a report went to
+    // the Trash): what this listing saw may be out of date already, so look again.
+    if (std::exchange(listAgain_, false)) {
+        refreshRecentReports();
+        return;
+    }
+    // The order may have changed while the Desktop was listed.
+    sortReports(fresh.recent, state_.reportSortOrder);
     // Most ticks find the Desktop as the window shows it; rebuilding would change nothing on
     // screen and cost more than looking did.
     if (fresh.recent == state_.recentReports && fresh.presence == shownReportPresence_) {
@@ -216,6 +244,36 @@ void MainWindow::sortBy(ReportSortKey::Key key) {
 void MainWindow::trash(const QUrl& url) {
     trashReport(env_.files, url);
     refreshRecentReports();
+}
+
+void MainWindow::open(const QUrl& url) {
+    std::weak_ptr<char> alive = alive_;
+    openReport(env_.workspace, url, [this, alive, name = url.fileName()](const QString& failure) {
+        if (alive.lock()) {
+            recentReports_->showOpenProblem(
+                failure.isEmpty() ? QString()
+                                  : QStringLiteral("Could not open %1: %2.").arg(name, failure));
+        }
+    });
+}
+
+void MainWindow::openLatest(ScriptCatalog script) {
+    // Finding the newest report lists the Desktop: on the listing's queue, as a refresh does.
+    std::weak_ptr<platform::Queue> main = env_.dispatch.mainQueue();
+    std::weak_ptr<char> alive = alive_;
+    reportsQueue_->async([&files = env_.files, script, main, alive, this] {
+        auto url = latestReport(files, script, reportsDirectory(files));
+        if (!url) {
+            return;
+        }
+        if (auto queue = main.lock()) {
+            queue->async([alive, this, url = *url] {
+                if (alive.lock()) {
+                    open(url);
+                }
+            });
+        }
+    });
 }
 
 void MainWindow::cancelActiveRun() {

@@ -74,11 +74,17 @@ private:
     void scheduleRebuild();
     void runStateChanged(ScriptCatalog script);
     void reactToRunStates();
+    // Lists the Desktop on the window's own queue; the result is published on the main thread.
     void refreshRecentReports();
+    void publishReports(DesktopReports fresh);
     void run(ScriptCatalog script);
     void chooseDuration(MonitorDuration duration);
     void sortBy(ReportSortKey::Key key);
     void trash(const QUrl& url);
+    // Opens a report and shows what went wrong, if anything; the newest of a diagnostic is
+    // looked up on the listing's queue first.
+    void open(const QUrl& url);
+    void openLatest(ScriptCatalog script);
     void cancelActiveRun();
 
     const UiEnvironment env_;
@@ -91,6 +97,14 @@ private:
     // Which diagnostics had a report at the last look at the Desktop, for "Open Latest Report".
     ReportPresence shownReportPresence_{};
     QTimer refreshTimer_;
+    // A Desktop of many thousands of files takes long to list: that happens here, away from the
+    // main thread. One listing at a time; a refresh asked for meanwhile lists again after it.
+    const std::shared_ptr<platform::Queue> reportsQueue_ = env_.dispatch.makeSerialQueue(
+        QStringLiteral("com.norvane.mactoolkit.reports"), platform::QualityOfService::utility);
+    bool listing_ = false;
+    bool listAgain_ = false;
+    // Work that comes back to the main thread finds the window through this, or not at all.
+    const std::shared_ptr<char> alive_ = std::make_shared<char>();
     bool rebuildPending_ = false;
     bool shownBefore_ = false;
 

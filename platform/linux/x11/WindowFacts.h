@@ -58,6 +58,10 @@ struct EwmhAtoms {
 // Trailing NULs (some clients count the terminator) are dropped.
 QString decodeTextProperty(const QByteArray& bytes, bool utf8);
 
+// A title property as read from the server, at most maxTitleBytes of it (`cut`: the property
+// holds more): decoded as above, without a character the cut split, and capped (TitleCap.h).
+QString decodeTitleProperty(const QByteArray& bytes, bool utf8, bool cut);
+
 // _NET_WM_NAME wins when the window has it; an absent answer means the window has no title.
 std::optional<QString> windowTitle(const std::optional<QString>& netWmName,
                                    const std::optional<QString>& wmName);

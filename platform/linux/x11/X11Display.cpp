@@ -1,9 +1,12 @@
 #include "platform/linux/x11/X11Display.h"
 
+#include "platform/TitleCap.h"
+
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 #include <xcb/xcb_icccm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -93,6 +96,38 @@ std::vector<std::uint32_t> atomsOf(xcb_ewmh_connection_t* ewmh, xcb_get_property
     std::vector<std::uint32_t> result(atoms.atoms, atoms.atoms + atoms.atoms_len);
     xcb_ewmh_get_atoms_reply_wipe(&atoms);
     return result;
+}
+
+// A text property of format 8, at most maxTitleBytes of it; absent when the window has none of
+// the type asked for (any type for XCB_GET_PROPERTY_TYPE_ANY).
+struct TextProperty {
+    QByteArray bytes;
+    bool cut = false;
+    xcb_atom_t type = XCB_NONE;
+};
+
+xcb_get_property_cookie_t titleRequest(xcb_connection_t* c, xcb_window_t window,
+                                       xcb_atom_t property, xcb_atom_t type) {
+    // The length is counted in 32-bit units: a title of megabytes is never fetched whole.
+    return xcb_get_property(c, 0, window, property, type, 0, std::uint32_t(maxTitleBytes / 4));
+}
+
+std::optional<TextProperty> textProperty(xcb_connection_t* c, xcb_get_property_cookie_t cookie,
+                                         xcb_atom_t wanted) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
+    if (!reply) {
+        return std::nullopt;
+    }
+    std::optional<TextProperty> text;
+    if (reply->type != XCB_NONE && reply->format == 8 &&
+        (wanted == XCB_GET_PROPERTY_TYPE_ANY || reply->type == wanted)) {
+        const int length = xcb_get_property_value_length(reply);
+        text = TextProperty{QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                                       std::max(length, 0)),
+                            reply->bytes_after > 0, reply->type};
+    }
+    std::free(reply);
+    return text;
 }
 
 struct WindowCookies {
@@ -197,9 +232,10 @@ std::optional<std::vector<X11Window>> X11Display::clientWindows(Order order, Pos
     std::vector<WindowCookies> cookies;
     cookies.reserve(ids.size());
     for (const xcb_window_t id : ids) {
-        cookies.push_back({xcb_ewmh_get_wm_pid(ewmh, id), xcb_ewmh_get_wm_name(ewmh, id),
-                           xcb_icccm_get_wm_name(c, id), xcb_ewmh_get_wm_state(ewmh, id),
-                           xcb_ewmh_get_wm_window_type(ewmh, id),
+        cookies.push_back({xcb_ewmh_get_wm_pid(ewmh, id),
+                           titleRequest(c, id, ewmh->_NET_WM_NAME, ewmh->UTF8_STRING),
+                           titleRequest(c, id, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY),
+                           xcb_ewmh_get_wm_state(ewmh, id), xcb_ewmh_get_wm_window_type(ewmh, id),
                            xcb_icccm_get_wm_transient_for(c, id), xcb_get_geometry(c, id),
                            withPosition ? xcb_translate_coordinates(c, id, connection->root, 0, 0)
                                         : xcb_translate_coordinates_cookie_t{0}});
@@ -219,17 +255,12 @@ std::optional<std::vector<X11Window>> X11Display::clientWindows(Order order, Pos
         }
 
         std::optional<QString> netName;
-        xcb_ewmh_get_utf8_strings_reply_t utf8;
-        if (xcb_ewmh_get_wm_name_reply(ewmh, k.netName, &utf8, nullptr)) {
-            netName = decodeTextProperty(QByteArray(utf8.strings, int(utf8.strings_len)), true);
-            xcb_ewmh_get_utf8_strings_reply_wipe(&utf8);
+        if (auto text = textProperty(c, k.netName, ewmh->UTF8_STRING)) {
+            netName = decodeTitleProperty(text->bytes, true, text->cut);
         }
         std::optional<QString> wmName;
-        xcb_icccm_get_text_property_reply_t text;
-        if (xcb_icccm_get_wm_name_reply(c, k.wmName, &text, nullptr)) {
-            wmName = decodeTextProperty(QByteArray(text.name, int(text.name_len)),
-                                        text.encoding == ewmh->UTF8_STRING);
-            xcb_icccm_get_text_property_reply_wipe(&text);
+        if (auto text = textProperty(c, k.wmName, XCB_GET_PROPERTY_TYPE_ANY)) {
+            wmName = decodeTitleProperty(text->bytes, text->type == ewmh->UTF8_STRING, text->cut);
         }
         window.title = windowTitle(netName, wmName);
 
