@@ -57,7 +57,7 @@ NorvaneMacToolkitApp::NorvaneMacToolkitApp(QGuiApplication& app, const MakePlatf
       runners_(
           std::in_place,
           ScriptRunner::Ports{platform_->processes(), platform_->files(), platform_->dispatch()},
-          platform_->scriptDirectory()),
+          platform_->scriptDirectory(), platform_->remoteClient().scriptProcessNames),
       orderlyQuit_(std::make_unique<OrderlyQuit>(
           *runners_, platform_->dispatch().mainQueue(),
           [this](OrderlyQuit::Background background) {
@@ -97,7 +97,9 @@ void NorvaneMacToolkitApp::showScenes() {
             p.dispatch(),
             [this] { quit(); },
             p.applicationVersion(),
-            &p.loginItem()};
+            &p.loginItem(),
+            p.sessionSource(),
+            p.statusItem().isAvailable()};
         scenes_ = std::make_unique<ui::Scenes>(env, *runners_, p.statusItem());
     }
     scenes_->showAtLaunch();

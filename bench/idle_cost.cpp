@@ -147,7 +147,8 @@ Alone runAlone(const QString& document, int seconds) {
         sim::SimulatedDesktop::SnapshotProvider([&source] { return source.snapshot(); }),
         sim::SimulatedDesktop::Records::none);
     platform::ThreadDispatcher clock;
-    const DetectionPorts ports{desktop, desktop, desktop, desktop, clock.clock()};
+    const DetectionPorts ports{desktop, desktop,       desktop,
+                               desktop, clock.clock(), platform::windowsApp()};
     source.current();  // the application read the document before the stretch, too
 
     const auto begin = std::chrono::steady_clock::now();

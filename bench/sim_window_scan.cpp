@@ -55,7 +55,7 @@ double pass(const QString& path, int windows, std::size_t& sessions) {
         sim::SimulatedDesktop::SnapshotProvider([&source] { return source.snapshot(); }),
         sim::SimulatedDesktop::Records::none);
     testing::ManualDispatcher clock;
-    const DetectionPorts ports{desktop, desktop, desktop, desktop, clock};
+    const DetectionPorts ports{desktop, desktop, desktop, desktop, clock, platform::windowsApp()};
     detectSessions(ports, nullptr);
     return bench::bestOf(5, [&] {
         DebugCollector collector;

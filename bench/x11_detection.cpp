@@ -127,10 +127,12 @@ int main() {
         return 1;
     }
 
-    platform::x11::X11Desktop desktop(std::move(x11), {clientProgram, [] { return true; }});
+    platform::x11::X11Desktop desktop(std::move(x11), {{clientProgram}, [] { return true; }});
     testing::ManualDispatcher clock;
-    const DetectionPorts ports{desktop, desktop, desktop,
-                               desktop, clock,   {clientProgram, clientProgram}};
+    platform::RemoteClient client;
+    client.lookup = platform::Executables{{clientProgram}};
+    client.displayName = clientProgram;
+    const DetectionPorts ports{desktop, desktop, desktop, desktop, clock, client};
     std::size_t sessions = 0;
     auto pass = [&] {
         DebugCollector collector;

@@ -2,9 +2,10 @@
 
 namespace nmt {
 
-DiagnosticRunners::DiagnosticRunners(ScriptRunner::Ports ports, const QString& scriptDirectory) {
+DiagnosticRunners::DiagnosticRunners(ScriptRunner::Ports ports, const QString& scriptDirectory,
+                                     const QStringList& clientProcesses) {
     for (ScriptCatalog script : allScripts) {
-        runners_.emplace(script, ScriptRunner::create(ports, scriptDirectory));
+        runners_.emplace(script, ScriptRunner::create(ports, scriptDirectory, clientProcesses));
     }
 }
 

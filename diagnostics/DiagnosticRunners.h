@@ -17,8 +17,10 @@ namespace nmt {
 
 class DiagnosticRunners {
 public:
-    // One runner per diagnostic, made in catalogue order.
-    DiagnosticRunners(ScriptRunner::Ports ports, const QString& scriptDirectory);
+    // One runner per diagnostic, made in catalogue order; the scripts are told the RDP client's
+    // process names.
+    DiagnosticRunners(ScriptRunner::Ports ports, const QString& scriptDirectory,
+                      const QStringList& clientProcesses = {});
 
     const std::shared_ptr<ScriptRunner>& runner(ScriptCatalog script) const {
         return runners_.at(script);

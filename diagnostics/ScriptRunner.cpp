@@ -14,13 +14,16 @@ struct ScriptRunner::Impl {
     std::unique_ptr<platform::ChildProcess> process;
 };
 
-std::shared_ptr<ScriptRunner> ScriptRunner::create(Ports ports, QString scriptDirectory) {
-    return std::shared_ptr<ScriptRunner>(new ScriptRunner(ports, std::move(scriptDirectory)));
+std::shared_ptr<ScriptRunner> ScriptRunner::create(Ports ports, QString scriptDirectory,
+                                                   QStringList clientProcesses) {
+    return std::shared_ptr<ScriptRunner>(
+        new ScriptRunner(ports, std::move(scriptDirectory), std::move(clientProcesses)));
 }
 
-ScriptRunner::ScriptRunner(Ports ports, QString scriptDirectory)
+ScriptRunner::ScriptRunner(Ports ports, QString scriptDirectory, QStringList clientProcesses)
     : impl_(std::make_unique<Impl>(Impl{ports, ports.dispatch.mainQueue(), nullptr})),
-      scriptDirectory_(std::move(scriptDirectory)) {}
+      scriptDirectory_(std::move(scriptDirectory)),
+      clientProcesses_(std::move(clientProcesses)) {}
 
 ScriptRunner::~ScriptRunner() {
     if (impl_->process) {
@@ -54,7 +57,8 @@ void ScriptRunner::run(ScriptCatalog script, const QStringList& arguments) {
         QStringLiteral("/bin/zsh"),
         QStringList{QStringLiteral("-f"), path} + arguments,
         files.homeDirectory(),
-        childEnvironment(processes.environment(), processes.homeDirectory(), processes.userName()),
+        childEnvironment(processes.environment(), processes.homeDirectory(), processes.userName(),
+                         clientProcesses_),
     };
     setState({RunState::Running{script}});
     output_.clear();

@@ -30,7 +30,10 @@ public:
         platform::Dispatcher& dispatch;
     };
 
-    static std::shared_ptr<ScriptRunner> create(Ports ports, QString scriptDirectory);
+    // `clientProcesses`: the RDP client's process names, for the scripts to find its
+    // connections by.
+    static std::shared_ptr<ScriptRunner> create(Ports ports, QString scriptDirectory,
+                                                QStringList clientProcesses = {});
     // Terminates a running child and waits until its platform thread is done (what ignores the
     // request is killed after a short grace); publishes nothing.
     ~ScriptRunner() override;
@@ -53,7 +56,7 @@ signals:
     void logBufferAppended(const QString& text);
 
 private:
-    ScriptRunner(Ports ports, QString scriptDirectory);
+    ScriptRunner(Ports ports, QString scriptDirectory, QStringList clientProcesses);
     platform::ChildCallbacks callbacksFor(ScriptCatalog script);
     void setState(RunState state);
     void appendOutput(const QString& text);
@@ -64,6 +67,7 @@ private:
     RunState state_;
     ScriptOutput output_;
     const QString scriptDirectory_;
+    const QStringList clientProcesses_;
 };
 
 }  // namespace nmt

@@ -3,6 +3,8 @@
 // Applications: the running instances of an application and their activation, and this
 // application's own activation.
 
+#include "platform/RemoteClient.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -13,6 +15,8 @@ namespace nmt::platform {
 
 struct RunningApplication {
     std::int32_t processIdentifier = 0;
+    // The executable's name, where the platform tells it apart from the client's (Linux).
+    QString executableName = {};
     bool operator==(const RunningApplication&) const = default;
 };
 
@@ -23,8 +27,7 @@ public:
     virtual ~ApplicationsPort() = default;
 
     // In the order the platform lists them; empty when none runs.
-    virtual std::vector<RunningApplication> runningApplications(
-        const QString& bundleIdentifier) = 0;
+    virtual std::vector<RunningApplication> runningApplications(const ClientLookup& client) = 0;
     virtual std::optional<RunningApplication> runningApplication(std::int32_t pid) = 0;
     // False when the platform refused the activation.
     virtual bool activate(const RunningApplication& app, unsigned options) = 0;

@@ -37,7 +37,10 @@ public:
     virtual ProcessesPort& processes() = 0;
     virtual FilesPort& files() = 0;
     // The client whose windows the detection tracks.
-    virtual RemoteClient remoteClient() { return {}; }
+    virtual RemoteClient remoteClient() = 0;
+    // Where the sessions are read from, in a line for the user (the window shows it); empty
+    // where there is only one way.
+    virtual QString sessionSource() { return {}; }
     // The one status item of the application.
     virtual StatusItemPort& statusItem() = 0;
     // Whether the application starts with the user's session.

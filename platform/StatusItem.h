@@ -4,7 +4,10 @@
 // label, tooltip and pull-down menu. What it shows is decided by the caller; how it is drawn is the
 // platform's.
 
+#include <QColor>
+#include <QIcon>
 #include <QKeySequence>
+#include <QPixmap>
 #include <QString>
 
 #include <functional>
@@ -20,6 +23,10 @@ enum class StatusSymbol { warning, window };
 // A symbol, or text such as "1● Office PC".
 using StatusLabel = std::variant<StatusSymbol, QString>;
 
+// The application's drawing of a symbol, filled with `color`, `side` pixels square: for a
+// platform that draws the item itself rather than showing a symbol of its own.
+using SymbolDrawing = std::function<QPixmap(StatusSymbol symbol, const QColor& color, int side)>;
+
 namespace status_menu {
 // Inert: shown, never chosen.
 struct Text {
@@ -30,6 +37,7 @@ struct Action {
     std::function<void()> triggered;
     QKeySequence shortcut;                       // empty for none
     std::optional<bool> checked = std::nullopt;  // a check mark shown or not; none for a plain item
+    QIcon marker = {};  // drawn beside the text (a minimised session); null for none
 };
 struct Separator {};
 using Entry = std::variant<Text, Action, Separator>;
@@ -44,6 +52,8 @@ public:
     virtual void show() = 0;
     // Whether the desktop has a place for the item at all.
     virtual bool isAvailable() const = 0;
+    // Given once, before the first label; platforms with symbols of their own ignore it.
+    virtual void setSymbolDrawing(SymbolDrawing drawing) { (void)drawing; }
 };
 
 }  // namespace nmt::platform

@@ -5,9 +5,9 @@
 #include "platform/AppleEvents.h"
 #include "platform/Applications.h"
 #include "platform/Dispatch.h"
+#include "platform/RemoteClient.h"
 #include "platform/WindowList.h"
 #include "session/DetectorStatus.h"
-#include "session/RemoteClient.h"
 
 namespace nmt {
 
@@ -18,7 +18,7 @@ struct DetectionPorts {
     platform::WindowListPort& windowList;
     platform::ApplicationsPort& applications;
     const platform::Clock& clock;
-    RemoteClient client = {};
+    platform::RemoteClient client;
 };
 
 // The header line's date: UTC, "yyyy-MM-dd HH:mm:ss +0000".

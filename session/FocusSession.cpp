@@ -1,6 +1,5 @@
 #include "session/FocusSession.h"
 
-#include "session/RemoteClient.h"
 #include "session/TextEquality.h"
 
 #include <chrono>
@@ -15,7 +14,7 @@ constexpr auto clientActivationDelay = 100ms;
 constexpr auto raiseDelay = 50ms;
 
 std::optional<std::int32_t> remoteClientPID(const FocusPorts& ports) {
-    const auto instances = ports.applications.runningApplications(ports.client.bundleIdentifier);
+    const auto instances = ports.applications.runningApplications(ports.client.lookup);
     if (instances.empty()) {
         return std::nullopt;
     }
@@ -94,7 +93,7 @@ void raiseSessionWindow(const FocusPorts& ports, const SessionInfo& session) {
     if (const auto client = runningClient(ports)) {
         if (!ports.applications.activate(*client, platform::activateAllWindows)) {
             note(ports, QStringLiteral("Focus: activation of %1 refused (pid=%2)")
-                            .arg(ports.client.processName)
+                            .arg(ports.client.displayName)
                             .arg(client->processIdentifier));
         }
     }

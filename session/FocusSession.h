@@ -9,7 +9,7 @@
 #include "platform/Accessibility.h"
 #include "platform/Applications.h"
 #include "platform/Dispatch.h"
-#include "session/RemoteClient.h"
+#include "platform/RemoteClient.h"
 #include "session/SessionInfo.h"
 
 #include <functional>
@@ -20,7 +20,7 @@ struct FocusPorts {
     platform::AccessibilityPort& accessibility;
     platform::ApplicationsPort& applications;
     platform::Dispatcher& dispatch;  // for the main queue
-    RemoteClient client = {};
+    platform::RemoteClient client;
     // A line for the debug log; any thread.
     std::function<void(const QString&)> note = {};
 };

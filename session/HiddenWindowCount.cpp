@@ -1,7 +1,5 @@
 #include "session/HiddenWindowCount.h"
 
-#include "session/RemoteClient.h"
-
 #include <set>
 
 namespace nmt {
@@ -9,8 +7,8 @@ namespace nmt {
 using namespace platform;
 
 int countLargeHiddenWindows(ApplicationsPort& applications, WindowListPort& windowList,
-                            const RemoteClient& client, DebugCollector* collector) {
-    const auto instances = applications.runningApplications(client.bundleIdentifier);
+                            const platform::RemoteClient& client, DebugCollector* collector) {
+    const auto instances = applications.runningApplications(client.lookup);
     if (instances.empty()) {
         return 0;
     }

@@ -2,8 +2,8 @@
 
 #include "debuglog/DebugCollector.h"
 #include "platform/Applications.h"
+#include "platform/RemoteClient.h"
 #include "platform/WindowList.h"
-#include "session/RemoteClient.h"
 
 namespace nmt {
 
@@ -13,7 +13,7 @@ inline constexpr double hiddenSessionMinHeight = 800;
 
 // Large ordinary windows of every running client instance in the window-server list.
 int countLargeHiddenWindows(platform::ApplicationsPort& applications,
-                            platform::WindowListPort& windowList, const RemoteClient& client,
-                            DebugCollector* collector);
+                            platform::WindowListPort& windowList,
+                            const platform::RemoteClient& client, DebugCollector* collector);
 
 }  // namespace nmt

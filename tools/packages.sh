@@ -3,6 +3,9 @@
 # adapters read the window manager through xcb; dconf keeps the accessibility switch that
 # "Grant" turns on across logins.
 BUILD_PACKAGES="build-essential cmake pkg-config qt6-base-dev qt6-svg-dev libqt6svg6 qt6-gtk-platformtheme zsh openssl iproute2 iputils-ping traceroute procps libxcb-ewmh-dev libxcb-icccm4-dev dconf-gsettings-backend"
+# What the application needs at run time besides: the accessibility bus, whose switch stands
+# for the Accessibility permission on Linux.
+RUN_PACKAGES="at-spi2-core"
 # The script tests build a small network of namespaces: nftables injects its faults (loss,
 # partitions, dropped SYNs, filtered ICMP), vde2 its delay and jitter (vde_switch, wirefilter),
 # dnsmasq-base is its DNS server.

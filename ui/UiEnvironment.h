@@ -34,6 +34,10 @@ struct UiEnvironment {
     platform::ApplicationVersion applicationVersion = {};
     // "Start at Login" in the menu; none where the application offers no such switch.
     platform::LoginItemPort* loginItem = nullptr;
+    // Where the sessions are read from, for the user; empty where there is only one way.
+    QString sessionSource = {};
+    // Whether the desktop shows the menu-bar item; without it the window lists the sessions.
+    bool statusItemAvailable = true;
 };
 
 }  // namespace nmt::ui

@@ -1,7 +1,5 @@
 #include "platform/linux/TrayIcon.h"
 
-#include "ui/Icons.h"
-
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
@@ -12,8 +10,6 @@
 
 namespace nmt::platform {
 namespace {
-
-using ui::Glyph;
 
 // Below this side the count is drawn without its "●": at 16 to 24 px "12●" is three glyphs in
 // a few pixels each, and blurs.
@@ -62,7 +58,8 @@ void drawBadge(QPainter& painter, const QString& badge, int side) {
     painter.drawText(inner, Qt::AlignCenter, badge);
 }
 
-QPixmap drawn(const StatusLabel& label, int side, const QPalette& palette) {
+QPixmap drawn(const StatusLabel& label, int side, const SymbolDrawing& drawing,
+              const QPalette& palette) {
     QPixmap pixmap(side, side);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -71,15 +68,17 @@ QPixmap drawn(const StatusLabel& label, int side, const QPalette& palette) {
     if (auto* symbol = std::get_if<StatusSymbol>(&label)) {
         const QColor ink = palette.color(QPalette::Active, QPalette::WindowText);
         const QColor rim = isDark(ink) ? QColor(255, 255, 255, 170) : QColor(0, 0, 0, 170);
-        const Glyph glyph = *symbol == StatusSymbol::warning ? Glyph::warning : Glyph::window;
+        if (!drawing) {
+            return pixmap;
+        }
         const int inner = side - 2;
-        const QPixmap halo = ui::glyphPixmap(glyph, rim, QSize(inner, inner));
+        const QPixmap halo = drawing(*symbol, rim, inner);
         for (int dx = 0; dx <= 2; ++dx) {
             for (int dy = 0; dy <= 2; ++dy) {
                 painter.drawPixmap(dx, dy, halo);
             }
         }
-        painter.drawPixmap(1, 1, ui::glyphPixmap(glyph, ink, QSize(inner, inner)));
+        painter.drawPixmap(1, 1, drawing(*symbol, ink, inner));
         return pixmap;
     }
     drawBadge(painter, badgeOf(std::get<QString>(label), side), side);
@@ -88,10 +87,10 @@ QPixmap drawn(const StatusLabel& label, int side, const QPalette& palette) {
 
 }  // namespace
 
-QIcon trayIconFor(const StatusLabel& label, const QPalette& palette) {
+QIcon trayIconFor(const StatusLabel& label, const SymbolDrawing& drawing, const QPalette& palette) {
     QIcon icon;
     for (int side : {16, 22, 24, 32, 48, 64}) {
-        icon.addPixmap(drawn(label, side, palette));
+        icon.addPixmap(drawn(label, side, drawing, palette));
     }
     return icon;
 }

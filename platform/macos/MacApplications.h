@@ -9,7 +9,7 @@ namespace nmt::platform::macos {
 // Main thread.
 class MacApplications final : public ApplicationsPort {
 public:
-    std::vector<RunningApplication> runningApplications(const QString& bundleIdentifier) override;
+    std::vector<RunningApplication> runningApplications(const ClientLookup& client) override;
     std::optional<RunningApplication> runningApplication(std::int32_t pid) override;
     bool activate(const RunningApplication& app, unsigned options) override;
     void activateSelfIgnoringOtherApps() override;

@@ -8,11 +8,15 @@ namespace nmt::platform::macos {
 
 static_assert(activateAllWindows == NSApplicationActivateAllWindows);
 
-std::vector<RunningApplication> MacApplications::runningApplications(
-    const QString& bundleIdentifier) {
+std::vector<RunningApplication> MacApplications::runningApplications(const ClientLookup& client) {
+    // Applications are found by bundle identifier here; a client named otherwise is not running.
+    const auto* bundle = std::get_if<BundleIdentifier>(&client);
+    if (!bundle) {
+        return {};
+    }
     @autoreleasepool {
         NSArray<NSRunningApplication*>* found = [NSRunningApplication
-            runningApplicationsWithBundleIdentifier:toNSString(bundleIdentifier)];
+            runningApplicationsWithBundleIdentifier:toNSString(bundle->value)];
         std::vector<RunningApplication> result;
         const NSUInteger count = found.count;
         for (NSUInteger i = 0; i < count; ++i) {

@@ -1,6 +1,7 @@
 // The macOS composition: every port on the platform's own services.
 
 #include "platform/Platform.h"
+#include "platform/WindowsApp.h"
 #include "platform/macos/BundleVersion.h"
 #include "platform/macos/MacAccessibility.h"
 #include "platform/macos/MacAppleEvents.h"
@@ -30,6 +31,7 @@ public:
     WorkspacePort& workspace() override { return workspace_; }
     ProcessesPort& processes() override { return processes_; }
     FilesPort& files() override { return files_; }
+    RemoteClient remoteClient() override { return windowsApp(); }
     StatusItemPort& statusItem() override { return statusItem_; }
     LoginItemPort& loginItem() override { return loginItem_; }
 

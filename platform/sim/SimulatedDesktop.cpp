@@ -350,7 +350,7 @@ system_events::Answer SimulatedDesktop::systemEventsAnswer(const Desktop& d) {
             {{appleScriptErrorNumberKey, PropertyValue{std::int64_t(errAEEventNotPermitted)}}}};
     }
     // System Events finds the first process with the client's name.
-    const auto clients = clientsWithBundle(d, defaultClientBundleIdentifier);
+    const auto clients = clientsWithBundle(d, remoteClientBundleIdentifier);
     if (clients.empty()) {
         return system_events::Output{std::nullopt};
     }
@@ -497,8 +497,12 @@ std::optional<PropertyValue> SimulatedDesktop::copyWindowInfo(std::uint32_t, std
 
 // Applications and workspace
 
-std::vector<RunningApplication> SimulatedDesktop::runningApplications(
-    const QString& bundleIdentifier) {
+std::vector<RunningApplication> SimulatedDesktop::runningApplications(const ClientLookup& lookup) {
+    const auto* bundle = std::get_if<BundleIdentifier>(&lookup);
+    if (!bundle) {
+        return {};
+    }
+    const QString& bundleIdentifier = bundle->value;
     std::vector<RunningApplication> result;
     const Snapshot snap = snapshot();
     const Desktop& d = *snap;

@@ -140,9 +140,9 @@ public:
     std::optional<platform::PropertyValue> copyWindowInfo(std::uint32_t options,
                                                           std::uint32_t relativeToWindow) override;
 
-    // Applications
+    // Applications, found by bundle identifier as on macOS.
     std::vector<platform::RunningApplication> runningApplications(
-        const QString& bundleIdentifier) override;
+        const platform::ClientLookup& client) override;
     std::optional<platform::RunningApplication> runningApplication(std::int32_t pid) override;
     bool activate(const platform::RunningApplication& app, unsigned options) override;
     void activateSelfIgnoringOtherApps() override;

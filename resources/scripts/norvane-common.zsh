@@ -436,10 +436,23 @@ nv_reverse_name() {
     REPLY=$name
 }
 
-# Process list: NV_PROC_PIDS / NV_PROC_PATHS of processes whose name is $1. Returns 2 when
-# the list could not be read, 3 when the run's time budget left no room to read it.
+# The RDP client's process names: $NORVANE_RDP_CLIENT_PROCESS, separated by commas (the
+# application passes the names of the client it tracks). reply = the names.
+nv_client_names() {
+    local n
+    reply=()
+    for n in "${(@s:,:)NORVANE_RDP_CLIENT_PROCESS}"; do
+        n=${${n##[[:space:]]#}%%[[:space:]]#}
+        [[ -n $n ]] && reply+=("$n")
+    done
+}
+
+# Process list: NV_PROC_PIDS / NV_PROC_PATHS of processes whose name is one of the arguments.
+# Returns 2 when the list could not be read, 3 when the run's time budget left no room to read
+# it.
 nv_find_process() {
-    local want=$1 f line pid cmd
+    local -a wants=("$@")
+    local want f line pid cmd
     nv_tmpname ps; f=$REPLY
     typeset -ga NV_PROC_PIDS=() NV_PROC_PATHS=()
     nv_have ps || return 2
@@ -460,11 +473,13 @@ nv_find_process() {
         [[ $pid == <-> ]] || continue
         # The program itself or a path that ends in it, then its arguments, which are not
         # kept: they may hold anything.
-        if [[ $cmd == ($want|*/$want) ]]; then
-            NV_PROC_PIDS+=($pid); NV_PROC_PATHS+=("$cmd")
-        elif [[ $NV_OS != macos && $cmd == (#b)(($want|*/$want))' '* ]]; then
-            NV_PROC_PIDS+=($pid); NV_PROC_PATHS+=("$match[1]")
-        fi
+        for want in $wants; do
+            if [[ $cmd == ($want|*/$want) ]]; then
+                NV_PROC_PIDS+=($pid); NV_PROC_PATHS+=("$cmd"); break
+            elif [[ $NV_OS != macos && $cmd == (#b)(($want|*/$want))' '* ]]; then
+                NV_PROC_PIDS+=($pid); NV_PROC_PATHS+=("$match[1]"); break
+            fi
+        done
     done
     zf_rm -f $f
     return 0
@@ -473,14 +488,18 @@ nv_find_process() {
 # Established TCP connections of the RDP client: NV_CONN_REMOTES = "address port" pairs.
 # Returns 2 when no tool could tell, 3 when the time budget left no room to ask.
 nv_rdp_connections() {
-    local f line rest
+    local f line rest n
+    local -a names by_name
+    nv_client_names; names=("${reply[@]}")
+    for n in $names; do by_name+=(-c "$n"); done
     nv_tmpname conn; f=$REPLY
     typeset -ga NV_CONN_REMOTES=()
     typeset -g NV_CONN_HOW=
     if [[ $NV_OS == macos ]] || ! nv_have ss; then
         nv_have lsof || return 2
         NV_CONN_HOW="lsof"
-        nv_run 5 $f lsof -nP -a -c $NORVANE_RDP_CLIENT_PROCESS -iTCP -sTCP:ESTABLISHED -Fn
+        # Several -c options are one set: a connection of any of the names.
+        nv_run 5 $f lsof -nP -a $by_name -iTCP -sTCP:ESTABLISHED -Fn
         (( NV_RC == 125 )) && return 3
         (( NV_RC == 0 || NV_RC == 1 )) || return 2
         for line in ${(f)"$(<$f)"}; do
@@ -493,9 +512,14 @@ nv_rdp_connections() {
         NV_CONN_HOW="ss"
         nv_run 5 $f ss -H -t -n -p state established || { (( NV_RC == 125 )) && return 3; return 2 }
         local -a words
+        local ours
         for line in ${(f)"$(<$f)"}; do
             # ss shows the name Linux keeps, cut to 15 characters.
-            [[ $line == *'(("'${NORVANE_RDP_CLIENT_PROCESS[1,15]}'",'* ]] || continue
+            ours=
+            for n in $names; do
+                [[ $line == *'(("'${n[1,15]}'",'* ]] && { ours=1; break }
+            done
+            [[ -n $ours ]] || continue
             words=(${=line})
             # Recv-Q Send-Q Local Peer Process
             rest=${words[4]}

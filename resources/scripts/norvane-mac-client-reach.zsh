@@ -279,9 +279,12 @@ check_endpoint() {
 }
 
 check_relay() {
-    local sec=relay client=$NORVANE_RDP_CLIENT_PROCESS
+    local sec=relay client
+    nv_client_names
+    local -a names=("${reply[@]}")
+    client=${(j:, :)names}
     nv_progress "RDP relay"
-    nv_find_process $client
+    nv_find_process "${names[@]}"
     case $? in
         3)
             nv_add $sec notrun rdp-client "$client" "Not run: time budget used up"

@@ -156,7 +156,8 @@ probe_front() {  # refresh(0|1) method port
 discover() {
     nv_find_gateway
     print -r -- "gateway ${NV_GATEWAY:-none}"
-    nv_find_process $NORVANE_RDP_CLIENT_PROCESS || { print -r -- "relay unknown"; return }
+    nv_client_names
+    nv_find_process "${reply[@]}" || { print -r -- "relay unknown"; return }
     if (( $#NV_PROC_PIDS == 0 )); then print -r -- "relay none"; return; fi
     nv_rdp_connections || { print -r -- "relay unknown"; return }
     local -a known=()

@@ -875,7 +875,8 @@ main() {
 
     # The relay in use now, or the one seen last.
     local relay_addr= relay_port= relay_note= relay_why=
-    if nv_find_process $NORVANE_RDP_CLIENT_PROCESS && (( $#NV_PROC_PIDS )) && nv_rdp_connections; then
+    nv_client_names
+    if nv_find_process "${reply[@]}" && (( $#NV_PROC_PIDS )) && nv_rdp_connections; then
         nv_pick_relay ${front_addr:+"$front_addr $NORVANE_FRONTEND_PORT"}
         if [[ -n $REPLY ]]; then
             relay_addr=${REPLY% *} relay_port=${REPLY#* }

@@ -41,6 +41,7 @@ public:
     platform::FilesPort& files() override { return files_; }
     platform::StatusItemPort& statusItem() override { return statusItem_; }
     platform::LoginItemPort& loginItem() override { return loginItem_; }
+    platform::RemoteClient remoteClient() override { return platform::windowsApp(); }
     QString scriptDirectory() override { return scriptFolder; }
     platform::ApplicationVersion applicationVersion() override { return {}; }
     void onTerminationRequest(std::function<void()>) override {}

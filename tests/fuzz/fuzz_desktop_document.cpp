@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     static nmt::testing::ManualDispatcher clock;
     nmt::sim::SimulatedDesktop desktop(std::get<nmt::sim::Desktop>(result));
-    const nmt::DetectionPorts ports{desktop, desktop, desktop, desktop, clock};
+    const nmt::DetectionPorts ports{desktop, desktop, desktop,
+                                    desktop, clock,   nmt::platform::windowsApp()};
     nmt::DebugCollector collector;
     const auto status = nmt::detectSessions(ports, &collector);
     if (collector.lines.size() < 2) {

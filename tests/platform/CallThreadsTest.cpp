@@ -41,7 +41,9 @@ TEST(CallThreads, OnlyTheConstructionChecksAndFocusRunOnTheMainThread) {
 
     RecordingWorkspace workspace;
     auto monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, desktop, dispatch.clock()}, workspace, dispatch},
+        {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()},
+         workspace,
+         dispatch},
         DebugLog::create(dispatch, DebugLog::defaultMaxLines, QStringLiteral("/dev/null")));
     auto permissions = PermissionsService::create({desktop, desktop, dispatch});
     const std::size_t construction = desktop.calls().size();
@@ -60,7 +62,8 @@ TEST(CallThreads, OnlyTheConstructionChecksAndFocusRunOnTheMainThread) {
                seen(sim::event::AccessibilityGrantRequested{}) == 1;
     }));
     const std::size_t beforeFocus = desktop.calls().size();
-    focusSession({desktop, desktop, dispatch}, monitor->status().sessionList()->front());
+    focusSession({desktop, desktop, dispatch, platform::windowsApp()},
+                 monitor->status().sessionList()->front());
     ASSERT_TRUE(waitFor([&] {
         return seen(sim::event::WindowRaised{clientPid, 0, QStringLiteral("Office PC")}) == 1;
     }));

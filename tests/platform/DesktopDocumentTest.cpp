@@ -144,8 +144,9 @@ struct ExampleCase {
 TEST(DesktopDocument, ExamplesDetectAsDocumented) {
     const ExampleCase cases[] = {
         {"no-client.json", DetectorStatus::appNotRunning()},
-        {"two-sessions.json", DetectorStatus::sessions({{"Office PC", Source::axNamed},
-                                                        {"Lab Workstation", Source::axNamed}})},
+        {"two-sessions.json",
+         DetectorStatus::sessions(
+             {{"Office PC", Source::axNamed}, {"Lab Workstation", Source::axNamed, true}})},
         {"untitled-sessions.json", DetectorStatus::sessions({{std::nullopt, Source::axUnnamed},
                                                              {std::nullopt, Source::axUnnamed}})},
         {"permission-missing.json", DetectorStatus::needsAXPermission()},
@@ -156,7 +157,8 @@ TEST(DesktopDocument, ExamplesDetectAsDocumented) {
             readDesktopDocument(QStringLiteral(NMT_SOURCE_DIR "/examples/") + c.file);
         ASSERT_EQ(problemOf(result), QString()) << c.file;
         SimulatedDesktop desktop(*desktopOf(result));
-        const DetectionPorts ports{desktop, desktop, desktop, desktop, clock};
+        const DetectionPorts ports{desktop, desktop, desktop,
+                                   desktop, clock,   platform::windowsApp()};
         EXPECT_EQ(detectSessions(ports, nullptr), c.status) << c.file;
     }
 }

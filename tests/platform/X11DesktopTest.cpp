@@ -82,7 +82,9 @@ protected:
         displayPort = raw;
         ASSERT_TRUE(windowManagerAnswers()) << "the window manager did not come up";
         desktop = std::make_unique<X11Desktop>(
-            std::move(x11), X11Desktop::Options{clientProgram, [this] { return trusted; },
+            std::move(x11), X11Desktop::Options{{clientProgram},
+                                                [this] { return trusted; },
+                                                [] { return QStringLiteral("advice"); },
                                                 [this] { return ++grants, true; }});
     }
 
@@ -101,6 +103,7 @@ protected:
         std::uint16_t height = 768;
         std::optional<std::uint32_t> pid = {};  // default: the client's
         xcb_atom_t type = XCB_NONE;
+        xcb_window_t transientFor = XCB_NONE;
     };
 
     xcb_window_t makeWindow(const WindowRequest& request) {
@@ -119,6 +122,9 @@ protected:
         if (request.type != XCB_NONE) {
             xcb_atom_t type = request.type;
             xcb_ewmh_set_wm_window_type(&ewmh, w, 1, &type);
+        }
+        if (request.transientFor != XCB_NONE) {
+            xcb_icccm_set_wm_transient_for(c, w, request.transientFor);
         }
         xcb_map_window(c, w);
         xcb_flush(c);
@@ -197,7 +203,9 @@ protected:
 };
 
 TEST_F(X11DesktopOnXvfb, WindowsAsTheDetectionSeesThem) {
-    const RemoteClient remote{clientProgram, clientProgram};
+    RemoteClient remote;
+    remote.lookup = Executables{{clientProgram}};
+    remote.displayName = clientProgram;
     ManualDispatcher clock;
     const DetectionPorts ports{*desktop, *desktop, *desktop, *desktop, clock, remote};
 
@@ -211,15 +219,19 @@ TEST_F(X11DesktopOnXvfb, WindowsAsTheDetectionSeesThem) {
         makeWindow({.netName = "Connection Center", .type = ewmh._NET_WM_WINDOW_TYPE_DIALOG});
     const auto stranger =
         makeWindow({.netName = "Someone else", .pid = std::uint32_t(client.pid() + 100000)});
-    for (const auto w : {office, cafe, untitled, center, stranger}) {
+    // Kept above a session window, as a client's prompts are: never a session itself.
+    const auto prompt = makeWindow({.netName = "Certificate", .transientFor = office});
+    for (const auto w : {office, cafe, untitled, center, stranger, prompt}) {
         ASSERT_TRUE(eventually([&] { return listed(w).has_value(); })) << w;
     }
+    EXPECT_EQ(listed(prompt)->transientFor, office);
 
+    // The dialog and the prompt are not among the client's windows.
     const auto app = desktop->createApplication(client.pid());
     const auto answer = desktop->copyAttributeValue(app, "AXWindows");
     ASSERT_EQ(answer.error, ax_error::success);
     const auto& elements = std::get<std::vector<AXElement>>(*answer.value);
-    ASSERT_EQ(elements.size(), 4u);
+    ASSERT_EQ(elements.size(), 3u);
     auto title = [&](AXElement e) {
         const auto r = desktop->copyAttributeValue(e, "AXTitle");
         return r.value ? std::get<QString>(*r.value) : QString("<none>");
@@ -237,27 +249,30 @@ TEST_F(X11DesktopOnXvfb, WindowsAsTheDetectionSeesThem) {
                                         {QString::fromUtf8("Caf\u00e9"), Source::axNamed},
                                         {std::nullopt, Source::axUnnamed}}));
     EXPECT_EQ(collector.lines.at(2), clientProgram + " pid=" + QString::number(client.pid()));
-    EXPECT_TRUE(collector.lines.contains("AS detect: raw=3 filtered=2"))
+    EXPECT_EQ(collector.lines.at(3),
+              "Client processes: " + clientProgram + " pid=" + QString::number(client.pid()));
+    EXPECT_TRUE(collector.lines.contains("AS detect: raw=2 filtered=2"))
         << collector.lines.join("\n").toStdString();
 
-    // Minimised, a titled session still counts; the window list says it is not on screen.
+    // Minimised, a titled session still counts, marked so; the window list says it is not on
+    // screen.
     minimise(office);
     ASSERT_TRUE(eventually([&] { return listed(office)->hidden; }));
     EXPECT_EQ(detectSessions(ports, nullptr),
-              DetectorStatus::sessions({{"Office PC", Source::axNamed},
+              DetectorStatus::sessions({{"Office PC", Source::axNamed, true},
                                         {QString::fromUtf8("Caf\u00e9"), Source::axNamed},
                                         {std::nullopt, Source::axUnnamed}}));
 
     // The window list: every managed window, front to back, the client's with its pid.
     const auto info = desktop->copyWindowInfo(windowListExcludeDesktopElements, 0);
     ASSERT_TRUE(info && info->asList());
-    EXPECT_EQ(info->asList()->size(), 5u);
+    EXPECT_EQ(info->asList()->size(), 6u);
     int clientEntries = 0;
     for (const auto& entry : *info->asList()) {
         const auto* owner = lookup(*entry.asDict(), window_key::ownerPid);
         clientEntries += owner && owner->asInteger() == client.pid();
     }
-    EXPECT_EQ(clientEntries, 4);
+    EXPECT_EQ(clientEntries, 5);
 }
 
 // A title of megabytes is read only as far as it is kept: cut where it enters, with "…", under
@@ -280,7 +295,7 @@ TEST_F(X11DesktopOnXvfb, InstancesAreOneApplication) {
     const auto other = makeWindow({.netName = "Lab PC", .pid = std::uint32_t(second.pid())});
     ASSERT_TRUE(eventually([&] { return listed(first) && listed(other); }));
 
-    const auto pids = desktop->runningApplications(clientProgram);
+    const auto pids = desktop->runningApplications(Executables{{clientProgram}});
     ASSERT_EQ(pids.size(), 2u);
     const auto windows = std::get<std::vector<AXElement>>(
         *desktop
@@ -308,9 +323,45 @@ TEST_F(X11DesktopOnXvfb, RaiseActivatesTheWindow) {
               ax_error::invalidUIElement);
 }
 
+// A window on another desktop: its desktop is shown, then it is activated (openbox only marks a
+// window elsewhere as wanting attention).
+TEST_F(X11DesktopOnXvfb, RaiseShowsTheWindowsDesktop) {
+    auto desktopOf = [&](xcb_window_t w) {
+        std::uint32_t d = 0;
+        return xcb_ewmh_get_wm_desktop_reply(&ewmh, xcb_ewmh_get_wm_desktop(&ewmh, w), &d, nullptr)
+                   ? std::optional<std::uint32_t>(d)
+                   : std::nullopt;
+    };
+    auto currentDesktop = [&] {
+        std::uint32_t d = 0;
+        xcb_ewmh_get_current_desktop_reply(&ewmh, xcb_ewmh_get_current_desktop(&ewmh, screenNumber),
+                                           &d, nullptr);
+        return d;
+    };
+    const auto here = makeWindow({.netName = "Here"});
+    const auto away = makeWindow({.netName = "Away"});
+    ASSERT_TRUE(eventually([&] { return listed(here) && listed(away); }));
+    xcb_ewmh_request_change_wm_desktop(&ewmh, screenNumber, away, 1,
+                                       XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+    xcb_flush(c);
+    ASSERT_TRUE(eventually([&] { return desktopOf(away) == 1u; }));
+    ASSERT_EQ(currentDesktop(), 0u);
+
+    const auto windows = std::get<std::vector<AXElement>>(
+        *desktop->copyAttributeValue(desktop->createApplication(client.pid()), "AXWindows").value);
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(desktop->performAction(windows[1], "AXRaise"), ax_error::success);
+    EXPECT_TRUE(eventually([&] { return currentDesktop() == 1u && activeWindow() == away; }))
+        << "desktop " << currentDesktop() << ", active " << activeWindow();
+
+    // And back: the window on the first desktop brings that one back.
+    EXPECT_EQ(desktop->performAction(windows[0], "AXRaise"), ax_error::success);
+    EXPECT_TRUE(eventually([&] { return currentDesktop() == 0u && activeWindow() == here; }));
+}
+
 TEST_F(X11DesktopOnXvfb, ApplicationsAndPermissions) {
-    EXPECT_EQ(desktop->runningApplications(clientProgram),
-              (std::vector<RunningApplication>{{client.pid()}}));
+    EXPECT_EQ(desktop->runningApplications(Executables{{clientProgram}}),
+              (std::vector<RunningApplication>{{client.pid(), clientProgram}}));
     EXPECT_TRUE(desktop->activate({client.pid()}, activateAllWindows));
     EXPECT_EQ(desktop->runningApplication(client.pid()), RunningApplication{client.pid()});
     EXPECT_EQ(desktop->ownPid(), std::int32_t(getpid()));
@@ -333,7 +384,7 @@ TEST_F(X11DesktopOnXvfb, ApplicationsAndPermissions) {
     // A client that went away: no instance, no windows to read.
     const auto app = desktop->createApplication(client.pid());
     client.stop();
-    EXPECT_TRUE(desktop->runningApplications(clientProgram).empty());
+    EXPECT_TRUE(desktop->runningApplications(Executables{{clientProgram}}).empty());
     EXPECT_EQ(desktop->copyAttributeValue(app, "AXWindows").error, ax_error::cannotComplete);
     EXPECT_EQ(desktop->clientWindowNames(), std::nullopt);
 }

@@ -753,6 +753,20 @@ class ConnectorReachability(ScriptTestCase):
         self.assertIn("CN=&lt;b&gt;x&lt;/b&gt;&amp;y", res.html)
         self.assertNotIn("<b>x</b>", res.html)
 
+    def test_relay_of_any_of_the_clients_processes(self):
+        # The application passes every process name of the client it tracks, comma-separated.
+        for branch in BRANCHES:
+            with self.subTest(branch=branch):
+                sb = self.sandbox(branch, {"hosts": {}, "processes": mac_processes("xfreerdp3"),
+                                           "client": "xfreerdp3",
+                                           "connections": [["127.0.0.1", self.tls.ports["relay"]]]})
+                res = sb.run(REACH, extra={"NORVANE_RDP_CLIENT_PROCESS": "xfreerdp, xfreerdp3,remmina",
+                                           "NORVANE_CA_FILE": self.tls.ca, "NORVANE_TLS_TIMEOUT": "3"})
+                rep = self.assertWellFormedReport(res, REACH)
+                self.assertEqual(rep.sections["relay"]["rdp-client"][0], "ok", res.out)
+                self.assertIn(f"127.0.0.1:{self.tls.ports['relay']}", rep.sections["relay"]["relay"][1])
+                self.assertIn("xfreerdp, xfreerdp3, remmina", res.html)
+
     def test_no_session_and_no_connector(self):
         sb = self.sandbox("macos", {"hosts": {}, "processes": []})
         res = sb.run(REACH)

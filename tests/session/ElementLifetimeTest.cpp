@@ -47,10 +47,12 @@ TEST(ElementLifetime, NoneLeftAfterAPassAFocusOrAFailedQuery) {
         testing::ManualDispatcher dispatch;
         sim::SimulatedDesktop desktop(c.desktop);
         DebugCollector collector;
-        detectSessions({desktop, desktop, desktop, desktop, dispatch}, &collector);
+        detectSessions({desktop, desktop, desktop, desktop, dispatch, platform::windowsApp()},
+                       &collector);
         EXPECT_EQ(desktop.liveElementCount(), 0) << c.name << ": after a pass";
 
-        focusSession({desktop, desktop, dispatch}, {QStringLiteral("Office PC"), {}});
+        focusSession({desktop, desktop, dispatch, platform::windowsApp()},
+                     {QStringLiteral("Office PC"), {}});
         dispatch.advance(120ms);  // the window was found and waits to be raised
         dispatch.advance(1s);
         EXPECT_EQ(desktop.liveElementCount(), 0) << c.name << ": after a focus";
@@ -61,7 +63,8 @@ TEST(ElementLifetime, NoneLeftAfterAPassAFocusOrAFailedQuery) {
 TEST(ElementLifetime, FocusHoldsTheFoundWindowUntilTheRaise) {
     testing::ManualDispatcher dispatch;
     sim::SimulatedDesktop desktop(desktopWith({titled("Lab"), titled("Office PC")}));
-    focusSession({desktop, desktop, dispatch}, {QStringLiteral("Office PC"), {}});
+    focusSession({desktop, desktop, dispatch, platform::windowsApp()},
+                 {QStringLiteral("Office PC"), {}});
     dispatch.advance(100ms);
     EXPECT_EQ(desktop.liveElementCount(), 1);
     dispatch.advance(50ms);

@@ -70,9 +70,9 @@ struct Rig {
             [this](const Event&) { eventQueues.append(dispatch.currentQueueLabel()); });
     }
     void focus(const SessionInfo& session) {
-        focusSession(
-            {desktop, desktop, dispatch, {}, [this](const QString& line) { notes.append(line); }},
-            session);
+        focusSession({desktop, desktop, dispatch, platform::windowsApp(),
+                      [this](const QString& line) { notes.append(line); }},
+                     session);
     }
     std::vector<Event> events() const { return activationsAndRaises(desktop.events()); }
 

@@ -72,7 +72,10 @@ struct Rig {
     std::shared_ptr<DebugLog> log =
         DebugLog::create(dispatch, DebugLog::defaultMaxLines, DebugLog::defaultPath());
     std::shared_ptr<SessionMonitor> monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, desktop, dispatch.clock()}, workspace, dispatch}, log);
+        {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()},
+         workspace,
+         dispatch},
+        log);
     std::vector<DetectorStatus> statuses;
     std::vector<double> passEnds;
 };
@@ -316,7 +319,10 @@ TEST(SessionMonitorOnThreads, PublishesOnTheMainThread) {
     RecordingWorkspace workspace;
     auto log = DebugLog::create(dispatch, DebugLog::defaultMaxLines, DebugLog::defaultPath());
     auto monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, desktop, dispatch.clock()}, workspace, dispatch}, log);
+        {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()},
+         workspace,
+         dispatch},
+        log);
     int published = 0;
     bool publishedOnMain = true;
     QObject::connect(monitor.get(), &SessionMonitor::lastUpdatedChanged, [&] {
@@ -351,7 +357,10 @@ TEST(SessionMonitorOnThreads, DestroyedWhileAPassRuns) {
     RecordingWorkspace workspace;
     auto log = DebugLog::create(dispatch, DebugLog::defaultMaxLines, DebugLog::defaultPath());
     auto monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, desktop, dispatch.clock()}, workspace, dispatch}, log);
+        {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()},
+         workspace,
+         dispatch},
+        log);
     int published = 0;
     QObject::connect(monitor.get(), &SessionMonitor::lastUpdatedChanged, [&] { ++published; });
 
@@ -384,7 +393,9 @@ TEST(SessionMonitorOnThreads, StopAnswersOnceAPassStuckInSystemEventsReturns) {
     });
     RecordingWorkspace workspace;
     auto monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, desktop, dispatch.clock()}, workspace, dispatch},
+        {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()},
+         workspace,
+         dispatch},
         DebugLog::create(dispatch, DebugLog::defaultMaxLines, DebugLog::defaultPath()));
     monitor->start();
     ASSERT_TRUE(spinUntil([&] { return inScript.load(); }));

@@ -97,7 +97,9 @@ protected:
     platform::LinuxProcesses processes;
     platform::LinuxFiles files;
     std::shared_ptr<SessionMonitor> monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, desktop, dispatch.clock()}, workspace, dispatch},
+        {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()},
+         workspace,
+         dispatch},
         DebugLog::create(dispatch, DebugLog::defaultMaxLines, home.filePath("debug.log")));
     std::shared_ptr<PermissionsService> permissions =
         PermissionsService::create({desktop, desktop, dispatch});
@@ -105,9 +107,10 @@ protected:
     std::shared_ptr<ScriptRunner> reach = runners.reachRunner(),
                                   netMonitor = runners.monitorRunner(),
                                   trace = runners.traceRouteRunner();
-    ui::UiEnvironment env{monitor, permissions, FocusPorts{desktop, desktop, dispatch},
-                          files,   workspace,   dispatch.clock(),
-                          dispatch};
+    ui::UiEnvironment env{
+        monitor, permissions, FocusPorts{desktop, desktop, dispatch, platform::windowsApp()},
+        files,   workspace,   dispatch.clock(),
+        dispatch};
     std::unique_ptr<ui::MainWindow> window = std::make_unique<ui::MainWindow>(runners, env);
 };
 
@@ -207,8 +210,12 @@ TEST(VanishedReport, OpenDoesNoHarmTrashFailsTheRowGoes) {
     TempHome home;
     platform::LinuxFiles files;
     const ui::UiEnvironment env{
-        fx.monitor, fx.permissions, FocusPorts{fx.desktop, fx.desktop, fx.dispatch},
-        files,      fx.workspace,   fx.dispatch,
+        fx.monitor,
+        fx.permissions,
+        FocusPorts{fx.desktop, fx.desktop, fx.dispatch, platform::windowsApp()},
+        files,
+        fx.workspace,
+        fx.dispatch,
         fx.dispatch};
     const QString gone = home.write("Desktop/NorvaneTraceRoute_gone.html", "<html>");
     setModificationTime(gone, 1'767'000'000 + 60);
@@ -304,8 +311,12 @@ TEST(FolderNamedLikeAReport, IsNeitherListedNorTrashed) {
     TempHome home;
     platform::LinuxFiles files;
     const ui::UiEnvironment env{
-        fx.monitor, fx.permissions, FocusPorts{fx.desktop, fx.desktop, fx.dispatch},
-        files,      fx.workspace,   fx.dispatch,
+        fx.monitor,
+        fx.permissions,
+        FocusPorts{fx.desktop, fx.desktop, fx.dispatch, platform::windowsApp()},
+        files,
+        fx.workspace,
+        fx.dispatch,
         fx.dispatch};
     const QString folder = home.filePath("Desktop/NorvaneTraceRoute_folder.html");
     home.write("Desktop/NorvaneTraceRoute_folder.html/kept.txt", "the user's own");

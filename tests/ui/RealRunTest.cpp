@@ -51,14 +51,17 @@ TEST(RealRun, OutputStreamsAndTheReportIsListed) {
     platform::LinuxProcesses processes;
     platform::LinuxFiles files;
     auto monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, desktop, dispatch.clock()}, workspace, dispatch},
+        {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()},
+         workspace,
+         dispatch},
         DebugLog::create(dispatch, DebugLog::defaultMaxLines, home.filePath("debug.log")));
     auto permissions = PermissionsService::create({desktop, desktop, dispatch});
     const DiagnosticRunners runners({processes, files, dispatch}, scripts);
     auto trace = runners.traceRouteRunner();
-    const ui::UiEnvironment env{monitor, permissions, FocusPorts{desktop, desktop, dispatch},
-                                files,   workspace,   dispatch.clock(),
-                                dispatch};
+    const ui::UiEnvironment env{
+        monitor, permissions, FocusPorts{desktop, desktop, dispatch, platform::windowsApp()},
+        files,   workspace,   dispatch.clock(),
+        dispatch};
 
     ui::MainWindow window(runners, env);
     window.show();
@@ -141,13 +144,16 @@ TEST(RealRun, ASlowDesktopListingDoesNotHoldTheWindow) {
     platform::LinuxProcesses processes;
     SlowFiles files;
     auto monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, desktop, dispatch.clock()}, workspace, dispatch},
+        {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()},
+         workspace,
+         dispatch},
         DebugLog::create(dispatch, DebugLog::defaultMaxLines, home.filePath("debug.log")));
     auto permissions = PermissionsService::create({desktop, desktop, dispatch});
     const DiagnosticRunners runners({processes, files, dispatch}, home.filePath("scripts"));
-    const ui::UiEnvironment env{monitor, permissions, FocusPorts{desktop, desktop, dispatch},
-                                files,   workspace,   dispatch.clock(),
-                                dispatch};
+    const ui::UiEnvironment env{
+        monitor, permissions, FocusPorts{desktop, desktop, dispatch, platform::windowsApp()},
+        files,   workspace,   dispatch.clock(),
+        dispatch};
     {
         ui::MainWindow window(runners, env);
         bool handled = false;

@@ -70,6 +70,25 @@ TEST_F(ScenesTest, MenuFollowsTheMonitor) {
     EXPECT_EQ(fx.statusItem.rows().front(), (MenuRow{"Permissions required", false, false}));
 }
 
+// A minimised session keeps its title as detected and carries the marker beside it; the item is
+// given our drawings of its symbols.
+TEST_F(ScenesTest, MinimisedSessionIsMarked) {
+    fx.monitor->start();
+    fx.desktop.setDesktop(desktopWith({titled("Office PC"), minimized(titled("Lab"))}));
+    fx.advance(std::chrono::seconds(5));
+    ASSERT_TRUE(fx.statusItem.action("Office PC") && fx.statusItem.action("Lab"));
+    EXPECT_TRUE(fx.statusItem.action("Office PC")->marker.isNull());
+    EXPECT_FALSE(fx.statusItem.action("Lab")->marker.isNull());
+
+    ASSERT_TRUE(fx.statusItem.drawing);
+    const QImage warning =
+        fx.statusItem.drawing(platform::StatusSymbol::warning, Qt::black, 24).toImage();
+    const QImage window =
+        fx.statusItem.drawing(platform::StatusSymbol::window, Qt::black, 24).toImage();
+    EXPECT_EQ(warning.size(), QSize(24, 24));
+    EXPECT_NE(warning, window);
+}
+
 TEST_F(ScenesTest, LabelFollowsPermissionAndStatus) {
     fx.monitor->start();
     fx.permissions->start();

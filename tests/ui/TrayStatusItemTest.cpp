@@ -1,5 +1,6 @@
 #include "platform/linux/TrayIcon.h"
 #include "platform/linux/TrayStatusItem.h"
+#include "ui/Icons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,8 +13,14 @@
 namespace nmt::platform {
 namespace {
 
+// The application's drawings of the symbols, as the menu-bar item hands them over.
+const SymbolDrawing glyphs = [](StatusSymbol symbol, const QColor& color, int side) {
+    return ui::glyphPixmap(symbol == StatusSymbol::warning ? ui::Glyph::warning : ui::Glyph::window,
+                           color, QSize(side, side));
+};
+
 QImage pixels(const StatusLabel& label) {
-    return trayIconFor(label).pixmap(QSize(32, 32)).toImage();
+    return trayIconFor(label, glyphs).pixmap(QSize(32, 32)).toImage();
 }
 
 TEST(TrayStatusItem, DrawsEachLabelDifferently) {
@@ -53,8 +60,8 @@ TEST(TrayStatusItem, LegibleOnLightAndDarkPanels) {
     for (const int side : {16, 22, 24}) {
         const QSize size(side, side);
         const StatusLabel label = QStringLiteral("12\u25CF Office PC");
-        const QImage badge = trayIconFor(label, lightPanel).pixmap(size).toImage();
-        EXPECT_EQ(badge, trayIconFor(label, darkPanel).pixmap(size).toImage()) << side;
+        const QImage badge = trayIconFor(label, glyphs, lightPanel).pixmap(size).toImage();
+        EXPECT_EQ(badge, trayIconFor(label, glyphs, darkPanel).pixmap(size).toImage()) << side;
         int white = 0;
         int blue = 0;
         for (int y = 0; y < side; ++y) {
@@ -70,7 +77,8 @@ TEST(TrayStatusItem, LegibleOnLightAndDarkPanels) {
         EXPECT_GE(white, side / 2) << side;
         EXPECT_GE(blue, side * side / 3) << side;
         // Fewer glyphs than "12●" at these sizes: the count alone.
-        EXPECT_EQ(badge, trayIconFor(QStringLiteral("12"), lightPanel).pixmap(size).toImage());
+        EXPECT_EQ(badge,
+                  trayIconFor(QStringLiteral("12"), glyphs, lightPanel).pixmap(size).toImage());
     }
 
     auto inkLightness = [](const QImage& image) {
@@ -89,8 +97,9 @@ TEST(TrayStatusItem, LegibleOnLightAndDarkPanels) {
     };
     for (const auto symbol : {StatusSymbol::warning, StatusSymbol::window}) {
         const QSize size(22, 22);
-        EXPECT_LT(inkLightness(trayIconFor(symbol, lightPanel).pixmap(size).toImage()), 100);
-        EXPECT_GT(inkLightness(trayIconFor(symbol, darkPanel).pixmap(size).toImage()), 155);
+        EXPECT_LT(inkLightness(trayIconFor(symbol, glyphs, lightPanel).pixmap(size).toImage()),
+                  100);
+        EXPECT_GT(inkLightness(trayIconFor(symbol, glyphs, darkPanel).pixmap(size).toImage()), 155);
     }
 }
 
@@ -127,6 +136,7 @@ TEST(TrayStatusItem, MenuShowsTextVerbatimAndRunsTheActions) {
 TEST(TrayStatusItem, FollowsThePaletteWhenItChanges) {
     const QPalette before = QApplication::palette();
     TrayStatusItem item;
+    item.setSymbolDrawing(glyphs);
     item.setLabel(StatusSymbol::window, QStringLiteral("Norvane Mac Toolkit"));
     QApplication::setPalette(withText(QColor(30, 30, 30)));
     QCoreApplication::processEvents();

@@ -139,11 +139,13 @@ struct UiFixture {
     explicit UiFixture(sim::Desktop initial = {})
         : desktop(std::move(initial)),
           monitor(SessionMonitor::create(
-              {{desktop, desktop, desktop, desktop, dispatch.clock()}, workspace, dispatch},
+              {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()},
+               workspace,
+               dispatch},
               DebugLog::create(dispatch, DebugLog::defaultMaxLines, QStringLiteral("/dev/null")))),
           permissions(PermissionsService::create({desktop, desktop, dispatch})),
           runners({processes, files, dispatch}, scriptFolder),
-          env{monitor, permissions, FocusPorts{desktop, desktop, dispatch},
+          env{monitor, permissions, FocusPorts{desktop, desktop, dispatch, platform::windowsApp()},
               files,   workspace,   dispatch.clock(),
               dispatch} {
         for (ScriptCatalog script : allScripts) {

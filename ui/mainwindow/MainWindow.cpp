@@ -27,7 +27,7 @@ MainWindow::MainWindow(DiagnosticRunners runners, const UiEnvironment& env, QWid
       env_(env),
       runners_(std::move(runners)),
       header_(new HeaderSection(env_, versionLine(env_.applicationVersion))),
-      permissionsPanel_(new PermissionsPanel(*env_.permissions)),
+      permissionsPanel_(new PermissionsPanel(*env_.permissions, env_.focus.accessibility)),
       diagnostics_(new DiagnosticsSection(env_.workspace)),
       output_(new OutputPanel),
       recentReports_(new RecentReportsSection) {
@@ -114,6 +114,9 @@ void MainWindow::rebuild() {
 
     header_->sessionCard()->update(env_.sessionMonitor->status());
     permissionsPanel_->setVisible(!env_.permissions->axTrusted());
+    if (!env_.permissions->axTrusted()) {
+        permissionsPanel_->updateAdvice();
+    }
     // At least 600 by 400, and never smaller than the sections need.
     setMinimumSize(
         layout()->totalMinimumSize().expandedTo(QSize(contentMinimumWidth, contentMinimumHeight)));
@@ -170,6 +173,10 @@ void MainWindow::reactToRunStates() {
 }
 
 void MainWindow::refreshRecentReports() {
+    // What stands in the way of the permission can change while it stays missing.
+    if (!env_.permissions->axTrusted()) {
+        permissionsPanel_->updateAdvice();
+    }
     if (listing_) {
         listAgain_ = true;
         return;

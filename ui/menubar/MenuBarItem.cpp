@@ -1,7 +1,9 @@
 #include "ui/menubar/MenuBarItem.h"
 
+#include "ui/Icons.h"
 #include "ui/menubar/MenuBarContent.h"
 
+#include <QGuiApplication>
 #include <QKeySequence>
 
 namespace nmt::ui {
@@ -40,6 +42,12 @@ MenuBarItem::MenuBarItem(const UiEnvironment& env, platform::StatusItemPort& sta
       env_(env),
       statusItem_(statusItem),
       openMainWindow_(std::move(openMainWindow)) {
+    // Where the platform draws the item itself, it draws our symbols.
+    statusItem_.setSymbolDrawing([](platform::StatusSymbol symbol, const QColor& color, int side) {
+        return glyphPixmap(
+            symbol == platform::StatusSymbol::warning ? Glyph::warning : Glyph::window, color,
+            QSize(side, side));
+    });
     connect(env_.sessionMonitor.get(), &SessionMonitor::statusChanged, this, [this] {
         updateLabel();
         rebuildMenu();
@@ -68,7 +76,7 @@ void MenuBarItem::rebuildMenu() {
     const std::optional<bool> startAtLogin =
         env_.loginItem ? std::optional(env_.loginItem->isEnabled()) : std::nullopt;
     for (const menu::Entry& entry :
-         menuEntries(env_.sessionMonitor->status(), env_.focus.client.processName, startAtLogin)) {
+         menuEntries(env_.sessionMonitor->status(), env_.focus.client.displayName, startAtLogin)) {
         entries.push_back(std::visit(
             Overloaded{
                 [](const menu::Text& e) -> sm::Entry { return sm::Text{e.text}; },
@@ -77,7 +85,9 @@ void MenuBarItem::rebuildMenu() {
                         e.text,
                         [this, session = e.session] { focusSession(env_.focus, session); },
                         {},
-                        std::nullopt};
+                        std::nullopt,
+                        e.session.minimized ? minimizedMarker(QGuiApplication::palette())
+                                            : QIcon()};
                 },
                 [](const menu::Separator&) -> sm::Entry { return sm::Separator{}; },
                 [this](const menu::OpenWindow&) -> sm::Entry {

@@ -116,6 +116,10 @@ std::int64_t windowLayer(const X11Window& window) {
     return window.below ? belowLevel : normalLevel;
 }
 
+bool isSessionCandidate(const X11Window& window) {
+    return window.kind == WindowKind::normal && !window.transientFor;
+}
+
 PropertyDict windowInfoEntry(const X11Window& window) {
     PropertyDict bounds;
     bounds[QStringLiteral("X")].value = window.x;

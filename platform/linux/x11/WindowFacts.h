@@ -42,6 +42,7 @@ struct X11Window {
     bool above = false;   // _NET_WM_STATE_ABOVE
     bool below = false;   // _NET_WM_STATE_BELOW
     WindowKind kind = WindowKind::normal;
+    std::optional<std::uint32_t> transientFor = {};  // WM_TRANSIENT_FOR: kept above that window
     bool operator==(const X11Window&) const = default;
 };
 
@@ -79,6 +80,11 @@ std::int64_t windowLayer(const X11Window& window);
 
 // One entry of the window list (owner pid only when the window names it).
 PropertyDict windowInfoEntry(const X11Window& window);
+
+// Whether a client's window can be a session: an ordinary top-level window. Dialogs, menus,
+// panels and windows kept above another one (a main window's dialogs) never are, whatever their
+// titles say.
+bool isSessionCandidate(const X11Window& window);
 
 // What the Accessibility interface answers for the window's attribute: AXTitle, AXSubrole,
 // AXSize, AXMinimized, AXRole.

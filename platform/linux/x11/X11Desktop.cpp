@@ -68,6 +68,10 @@ void X11Desktop::requestAccessibilityGrant() {
     }
 }
 
+QString X11Desktop::trustAdvice() {
+    return options_.trustAdvice ? options_.trustAdvice() : QString();
+}
+
 AXElement X11Desktop::createApplication(std::int32_t pid) {
     return applicationElement(pid);
 }
@@ -101,7 +105,8 @@ AXCopyResult X11Desktop::copyAttributeValue(const AXElement& element, const QStr
         std::vector<AXElement> elements;
         std::unordered_map<std::uint32_t, X11Window> known;
         for (auto& window : *windows) {
-            if (window.pid && (*window.pid == pid || (client && check(*window.pid)))) {
+            if (isSessionCandidate(window) && window.pid &&
+                (*window.pid == pid || (client && check(*window.pid)))) {
                 elements.push_back(windowElement(pid, window.id));
                 known.emplace(window.id, std::move(window));
             }
@@ -121,7 +126,7 @@ AXCopyResult X11Desktop::copyAttributeValue(const AXElement& element, const QStr
 
 bool X11Desktop::isClientProcess(std::int32_t pid) const {
     const auto entry = processEntry(pid, options_.procRoot);
-    return entry && entry->uid == uid_ && runsProgram(*entry, options_.clientProgram);
+    return entry && entry->uid == uid_ && !programRun(*entry, options_.clientPrograms).isEmpty();
 }
 
 X11Desktop::ClientCheck::ClientCheck(const X11Desktop& desktop) : desktop_(desktop) {}
@@ -184,11 +189,12 @@ std::optional<QString> X11Desktop::clientWindowNames() {
         }
         clientSeen = true;
         // A window without a name cannot be read by the script and is skipped.
-        if (window.title) {
+        if (window.title && isSessionCandidate(window)) {
             names += *window.title + QLatin1Char('\n');
         }
     }
-    if (!clientSeen && processesRunning(options_.clientProgram, uid_, options_.procRoot).empty()) {
+    if (!clientSeen &&
+        processesRunningAny(options_.clientPrograms, uid_, options_.procRoot).empty()) {
         return std::nullopt;  // no such process: the script returns nothing
     }
     return names;
@@ -247,10 +253,14 @@ std::optional<PropertyValue> X11Desktop::copyWindowInfo(std::uint32_t options, s
 
 // Applications
 
-std::vector<RunningApplication> X11Desktop::runningApplications(const QString& bundleIdentifier) {
+std::vector<RunningApplication> X11Desktop::runningApplications(const ClientLookup& client) {
+    const auto* executables = std::get_if<Executables>(&client);
+    if (!executables) {
+        return {};
+    }
     std::vector<RunningApplication> result;
-    for (const std::int32_t pid : processesRunning(bundleIdentifier, uid_, options_.procRoot)) {
-        result.push_back({pid});
+    for (auto& process : processesRunningAny(executables->names, uid_, options_.procRoot)) {
+        result.push_back({process.pid, std::move(process.program)});
     }
     return result;
 }

@@ -9,6 +9,9 @@
 // xfreerdp runs one process per connection, where Windows App shows every session in one: the
 // client's processes here are one application, whose element lists the windows of them all.
 //
+// Only the client's ordinary top-level windows are listed as its windows (isSessionCandidate):
+// its dialogs and the windows kept above its main window are never sessions.
+//
 // Accessibility answers come from the window list read by the application element's AXWindows:
 // the window elements it hands out are read from that list, so one pass sees one consistent
 // picture and costs one round of requests to the server.
@@ -34,8 +37,9 @@ class X11Desktop final : public AccessibilityPort,
                          public ApplicationsPort {
 public:
     struct Options {
-        QString clientProgram;  // the executable whose windows System Events lists
+        QStringList clientPrograms;  // the executables whose windows are the client's
         std::function<bool()> trusted;
+        std::function<QString()> trustAdvice;
         // What "grant Accessibility" does here (the desktop's accessibility switch turned on).
         std::function<bool()> grantAccessibility;
         QString procRoot = QStringLiteral("/proc");
@@ -47,6 +51,7 @@ public:
     // Accessibility
     bool isProcessTrusted() override;
     void requestAccessibilityGrant() override;
+    QString trustAdvice() override;
     AXElement createApplication(std::int32_t pid) override;
     AXCopyResult copyAttributeValue(const AXElement& element, const QString& attribute) override;
     // Nothing is settable: the window manager's activation, which AXRaise asks for, restores a
@@ -72,8 +77,8 @@ public:
     std::optional<PropertyValue> copyWindowInfo(std::uint32_t options,
                                                 std::uint32_t relativeToWindow) override;
 
-    // Applications (the bundle identifier is the executable's name).
-    std::vector<RunningApplication> runningApplications(const QString& bundleIdentifier) override;
+    // Applications, found by their executables' names.
+    std::vector<RunningApplication> runningApplications(const ClientLookup& client) override;
     std::optional<RunningApplication> runningApplication(std::int32_t pid) override;
     bool activate(const RunningApplication& app, unsigned options) override;
     void activateSelfIgnoringOtherApps() override;

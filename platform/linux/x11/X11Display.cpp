@@ -4,9 +4,13 @@
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
+#include <xcb/xcb_icccm.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+
+#include <poll.h>
 
 namespace nmt::platform::x11 {
 
@@ -14,6 +18,7 @@ struct X11Display::Connection {
     xcb_ewmh_connection_t ewmh{};
     int screen = 0;
     xcb_window_t root = 0;
+    xcb_window_t timeWindow = XCB_NONE;  // ours, made when the time is first asked for
     EwmhAtoms atoms;
 
     ~Connection() {
@@ -74,6 +79,11 @@ struct X11Display::Connection {
 
 namespace {
 
+// _NET_WM_DESKTOP of a window shown on every desktop.
+constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
+// How long the server may take to report its time before the request goes without one.
+constexpr int serverTimeWaitMs = 250;
+
 std::vector<std::uint32_t> atomsOf(xcb_ewmh_connection_t* ewmh, xcb_get_property_cookie_t cookie,
                                    std::uint8_t (*reply)(xcb_ewmh_connection_t*,
                                                          xcb_get_property_cookie_t,
@@ -121,12 +131,56 @@ std::optional<TextProperty> textProperty(xcb_connection_t* c, xcb_get_property_c
 }
 
 struct WindowCookies {
-    xcb_get_property_cookie_t pid, netName, wmName, state, type;
+    xcb_get_property_cookie_t pid, netName, wmName, state, type, transientFor;
     xcb_get_geometry_cookie_t geometry;
     xcb_translate_coordinates_cookie_t origin;
 };
 
 }  // namespace
+
+// The server's current time, as a pager stamps its requests with (window managers weigh an
+// activation by its time; CurrentTime reads as a request from long ago): a property change on a
+// small window of our own, whose notification carries the time. CurrentTime when the server
+// does not answer in time.
+xcb_timestamp_t X11Display::serverTime(Connection& connection) {
+    xcb_connection_t* c = connection.c();
+    if (connection.timeWindow == XCB_NONE) {
+        connection.timeWindow = xcb_generate_id(c);
+        const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, connection.timeWindow, connection.root, -1, -1,
+                          1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                          XCB_CW_EVENT_MASK, &events);
+    }
+    // Appending nothing changes nothing, and is still reported with the time.
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, connection.timeWindow, XCB_ATOM_WM_NAME,
+                        XCB_ATOM_STRING, 8, 0, nullptr);
+    if (xcb_flush(c) <= 0) {
+        return XCB_CURRENT_TIME;
+    }
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(serverTimeWaitMs);
+    while (!xcb_connection_has_error(c)) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+            const bool ours = (event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY &&
+                              reinterpret_cast<xcb_property_notify_event_t*>(event)->window ==
+                                  connection.timeWindow;
+            const xcb_timestamp_t time =
+                ours ? reinterpret_cast<xcb_property_notify_event_t*>(event)->time : 0;
+            std::free(event);
+            if (ours) {
+                return time;
+            }
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            break;
+        }
+        pollfd ready{xcb_get_file_descriptor(c), POLLIN, 0};
+        ::poll(&ready, 1, int(left.count()));
+    }
+    return XCB_CURRENT_TIME;
+}
 
 X11Display::X11Display(QByteArray name, std::unique_ptr<Connection> connection)
     : name_(std::move(name)), connection_(std::move(connection)) {}
@@ -182,7 +236,7 @@ std::optional<std::vector<X11Window>> X11Display::clientWindows(Order order, Pos
                            titleRequest(c, id, ewmh->_NET_WM_NAME, ewmh->UTF8_STRING),
                            titleRequest(c, id, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY),
                            xcb_ewmh_get_wm_state(ewmh, id), xcb_ewmh_get_wm_window_type(ewmh, id),
-                           xcb_get_geometry(c, id),
+                           xcb_icccm_get_wm_transient_for(c, id), xcb_get_geometry(c, id),
                            withPosition ? xcb_translate_coordinates(c, id, connection->root, 0, 0)
                                         : xcb_translate_coordinates_cookie_t{0}});
     }
@@ -213,6 +267,11 @@ std::optional<std::vector<X11Window>> X11Display::clientWindows(Order order, Pos
         applyStates(window, atomsOf(ewmh, k.state, xcb_ewmh_get_wm_state_reply), connection->atoms);
         window.kind =
             windowKind(atomsOf(ewmh, k.type, xcb_ewmh_get_wm_window_type_reply), connection->atoms);
+        xcb_window_t owner = XCB_NONE;
+        if (xcb_icccm_get_wm_transient_for_reply(c, k.transientFor, &owner, nullptr) &&
+            owner != XCB_NONE) {
+            window.transientFor = owner;
+        }
 
         if (xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, k.geometry, nullptr)) {
             window.width = geometry->width;
@@ -237,9 +296,20 @@ bool X11Display::activate(std::uint32_t window) {
         return false;
     }
     xcb_ewmh_connection_t* ewmh = &connection->ewmh;
+    const xcb_timestamp_t now = serverTime(*connection);
+    // A window manager activates a window on another desktop only once that desktop is shown
+    // (openbox otherwise just marks it as wanting attention): switch there first, as a pager does.
+    const auto desktopCookie = xcb_ewmh_get_wm_desktop(ewmh, window);
+    const auto currentCookie = xcb_ewmh_get_current_desktop(ewmh, connection->screen);
+    std::uint32_t desktop = 0;
+    std::uint32_t current = 0;
+    const bool placed = xcb_ewmh_get_wm_desktop_reply(ewmh, desktopCookie, &desktop, nullptr);
+    const bool known = xcb_ewmh_get_current_desktop_reply(ewmh, currentCookie, &current, nullptr);
+    if (placed && desktop != allDesktops && (!known || desktop != current)) {
+        xcb_ewmh_request_change_current_desktop(ewmh, connection->screen, desktop, now);
+    }
     xcb_ewmh_request_change_active_window(ewmh, connection->screen, window,
-                                          XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, XCB_CURRENT_TIME,
-                                          XCB_NONE);
+                                          XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, now, XCB_NONE);
     xcb_ewmh_request_restack_window(ewmh, connection->screen, window, XCB_NONE,
                                     XCB_STACK_MODE_ABOVE);
     return xcb_flush(connection->c()) > 0;

@@ -121,7 +121,9 @@ int main(int argc, char** argv) {
     platform::LinuxProcesses processes;
     platform::LinuxFiles files;
     auto monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, desktop, dispatch.clock()}, workspace, dispatch},
+        {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()},
+         workspace,
+         dispatch},
         DebugLog::create(dispatch, DebugLog::defaultMaxLines, DebugLog::defaultPath()));
     auto permissions = PermissionsService::create({desktop, desktop, dispatch});
     const DiagnosticRunners runners({processes, files, dispatch}, scripts);
@@ -130,7 +132,7 @@ int main(int argc, char** argv) {
     permissions->start();
 
     const ui::UiEnvironment env{
-        monitor,  permissions, FocusPorts{desktop, desktop, dispatch},
+        monitor,  permissions, FocusPorts{desktop, desktop, dispatch, platform::windowsApp()},
         files,    workspace,   dispatch.clock(),
         dispatch, [] {},       {QCoreApplication::applicationVersion(), std::nullopt}};
     ui::MainWindow window(runners, env);
