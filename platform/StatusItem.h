@@ -5,7 +5,6 @@
 // platform's.
 
 #include <QColor>
-#include <QIcon>
 #include <QKeySequence>
 #include <QPixmap>
 #include <QString>
@@ -17,8 +16,9 @@
 
 namespace nmt::platform {
 
-// The platform's symbols for "permission missing" and "idle".
-enum class StatusSymbol { warning, window };
+// The platform's symbols for "permission missing" and "idle", and the one beside a minimised
+// session in the menu.
+enum class StatusSymbol { warning, window, minimized };
 
 // A symbol, or text such as "1● Office PC".
 using StatusLabel = std::variant<StatusSymbol, QString>;
@@ -37,7 +37,7 @@ struct Action {
     std::function<void()> triggered;
     QKeySequence shortcut;                       // empty for none
     std::optional<bool> checked = std::nullopt;  // a check mark shown or not; none for a plain item
-    QIcon marker = {};  // drawn beside the text (a minimised session); null for none
+    std::optional<StatusSymbol> marker = std::nullopt;  // shown beside the text; none for none
 };
 struct Separator {};
 using Entry = std::variant<Text, Action, Separator>;

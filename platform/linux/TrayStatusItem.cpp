@@ -56,7 +56,14 @@ void TrayStatusItem::setMenu(std::vector<status_menu::Entry> entries) {
                         a->setCheckable(true);
                         a->setChecked(*e.checked);
                     }
-                    a->setIcon(e.marker);
+                    if (e.marker && drawing_) {
+                        const QColor text = menu_.palette().color(QPalette::Active, QPalette::Text);
+                        QIcon marker;
+                        for (const int side : {16, 32}) {
+                            marker.addPixmap(drawing_(*e.marker, text, side));
+                        }
+                        a->setIcon(marker);
+                    }
                     return a;
                 },
                 [this](status_menu::Separator&) { return menu_.addSeparator(); },

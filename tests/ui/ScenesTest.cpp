@@ -77,8 +77,8 @@ TEST_F(ScenesTest, MinimisedSessionIsMarked) {
     fx.desktop.setDesktop(desktopWith({titled("Office PC"), minimized(titled("Lab"))}));
     fx.advance(std::chrono::seconds(5));
     ASSERT_TRUE(fx.statusItem.action("Office PC") && fx.statusItem.action("Lab"));
-    EXPECT_TRUE(fx.statusItem.action("Office PC")->marker.isNull());
-    EXPECT_FALSE(fx.statusItem.action("Lab")->marker.isNull());
+    EXPECT_EQ(fx.statusItem.action("Office PC")->marker, std::nullopt);
+    EXPECT_EQ(fx.statusItem.action("Lab")->marker, platform::StatusSymbol::minimized);
 
     ASSERT_TRUE(fx.statusItem.drawing);
     const QImage warning =

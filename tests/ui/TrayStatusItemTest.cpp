@@ -132,6 +132,19 @@ TEST(TrayStatusItem, MenuShowsTextVerbatimAndRunsTheActions) {
     EXPECT_EQ(item.menu().actions().size(), 1);
 }
 
+// The marker beside an entry is the application's drawing; an entry without one has no icon.
+TEST(TrayStatusItem, MarkerIsDrawnBesideItsEntryOnly) {
+    TrayStatusItem item;
+    item.setSymbolDrawing(glyphs);
+    item.setMenu({status_menu::Action{QStringLiteral("Office PC"), [] {}, {}, std::nullopt},
+                  status_menu::Action{
+                      QStringLiteral("Lab"), [] {}, {}, std::nullopt, StatusSymbol::minimized}});
+    const auto actions = item.menu().actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_TRUE(actions[0]->icon().isNull());
+    EXPECT_FALSE(actions[1]->icon().pixmap(QSize(16, 16)).isNull());
+}
+
 // A theme change redraws the symbols in the new text colour.
 TEST(TrayStatusItem, FollowsThePaletteWhenItChanges) {
     const QPalette before = QApplication::palette();

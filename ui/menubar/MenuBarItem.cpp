@@ -3,7 +3,6 @@
 #include "ui/Icons.h"
 #include "ui/menubar/MenuBarContent.h"
 
-#include <QGuiApplication>
 #include <QKeySequence>
 
 namespace nmt::ui {
@@ -18,6 +17,18 @@ template <class... Cases>
 Overloaded(Cases...) -> Overloaded<Cases...>;
 
 const QString applicationName = QStringLiteral("Norvane Mac Toolkit");
+
+Glyph glyphOf(platform::StatusSymbol symbol) {
+    switch (symbol) {
+        case platform::StatusSymbol::warning:
+            return Glyph::warning;
+        case platform::StatusSymbol::minimized:
+            return Glyph::minimized;
+        case platform::StatusSymbol::window:
+            break;
+    }
+    return Glyph::window;
+}
 
 }  // namespace
 
@@ -44,9 +55,7 @@ MenuBarItem::MenuBarItem(const UiEnvironment& env, platform::StatusItemPort& sta
       openMainWindow_(std::move(openMainWindow)) {
     // Where the platform draws the item itself, it draws our symbols.
     statusItem_.setSymbolDrawing([](platform::StatusSymbol symbol, const QColor& color, int side) {
-        return glyphPixmap(
-            symbol == platform::StatusSymbol::warning ? Glyph::warning : Glyph::window, color,
-            QSize(side, side));
+        return glyphPixmap(glyphOf(symbol), color, QSize(side, side));
     });
     connect(env_.sessionMonitor.get(), &SessionMonitor::statusChanged, this, [this] {
         updateLabel();
@@ -86,8 +95,8 @@ void MenuBarItem::rebuildMenu() {
                         [this, session = e.session] { focusSession(env_.focus, session); },
                         {},
                         std::nullopt,
-                        e.session.minimized ? minimizedMarker(QGuiApplication::palette())
-                                            : QIcon()};
+                        e.session.minimized ? std::optional(platform::StatusSymbol::minimized)
+                                            : std::nullopt};
                 },
                 [](const menu::Separator&) -> sm::Entry { return sm::Separator{}; },
                 [this](const menu::OpenWindow&) -> sm::Entry {
