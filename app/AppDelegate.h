@@ -1,8 +1,9 @@
 #pragma once
 
-// Keeps the application running when its last window closes, so that the menu-bar item stays
-// usable. Where the desktop has no place for that item, closing the last window quits instead: a
-// process with no window and no status item could neither be reached nor quit.
+// The application delegate, whose one rule is what closing the last window does: the application
+// keeps running, so that the menu-bar item stays usable. Where the desktop has no place for that
+// item, closing the last window quits instead: a process with no window and no status item could
+// neither be reached nor quit.
 
 #include "platform/StatusItem.h"
 

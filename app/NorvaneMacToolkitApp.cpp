@@ -12,16 +12,14 @@
 namespace nmt {
 namespace {
 
-platform::PlatformOptions platformOptions(std::shared_ptr<std::weak_ptr<DebugLog>> target) {
-    return {[target](const QString& line) {
-        if (auto debugLog = target->lock()) {
-            debugLog->append({line});
-        }
-    }};
+platform::PlatformOptions platformOptions(std::shared_ptr<EarlyNotes> notes) {
+    return {[notes](const QString& line) { notes->note(line); }};
 }
 
-std::shared_ptr<ScriptRunner> makeRunner(platform::Platform& p) {
-    return ScriptRunner::create({p.processes(), p.files(), p.dispatch()}, p.scriptDirectory());
+// The log, once it exists, gets what was noted before, first.
+std::shared_ptr<DebugLog> attachedLog(EarlyNotes& notes, std::shared_ptr<DebugLog> log) {
+    notes.attach(log);
+    return log;
 }
 
 // Says where the diagnostics come from, and which are missing: a run of a missing one fails
@@ -40,27 +38,28 @@ QString scriptFolderLine(platform::FilesPort& files, const QString& folder) {
 
 DetectionPorts detectionPorts(platform::Platform& p) {
     return {p.accessibility(), p.appleEvents(),      p.windowList(),
-            p.workspace(),     p.dispatch().clock(), p.remoteClient()};
+            p.applications(),  p.dispatch().clock(), p.remoteClient()};
 }
 
 }  // namespace
 
 NorvaneMacToolkitApp::NorvaneMacToolkitApp(QGuiApplication& app, const MakePlatform& makePlatform)
-    : noteTarget_(std::make_shared<std::weak_ptr<DebugLog>>()),
-      platform_(makePlatform(platformOptions(noteTarget_))),
+    : notes_(std::make_shared<EarlyNotes>()),
+      platform_(makePlatform(platformOptions(notes_))),
       appDelegate_(new AppDelegate(app, platform_->statusItem(), [this] { quit(); })),
-      debugLog_(DebugLog::create(platform_->dispatch(), DebugLog::defaultMaxLines,
-                                 DebugLog::defaultPath(), DebugLog::DiskMirror::on)),
-      sessionMonitor_(
-          SessionMonitor::create({detectionPorts(*platform_), platform_->dispatch()}, debugLog_)),
+      debugLog_(attachedLog(*notes_,
+                            DebugLog::create(platform_->dispatch(), DebugLog::defaultMaxLines,
+                                             DebugLog::defaultPath(), DebugLog::DiskMirror::on))),
+      sessionMonitor_(SessionMonitor::create(
+          {detectionPorts(*platform_), platform_->workspace(), platform_->dispatch()}, debugLog_)),
       permissions_(PermissionsService::create(
           {platform_->accessibility(), platform_->appleEvents(), platform_->dispatch()})),
-      reachRunner_(makeRunner(*platform_)),
-      monitorRunner_(makeRunner(*platform_)),
-      traceRouteRunner_(makeRunner(*platform_)),
+      runners_(
+          std::in_place,
+          ScriptRunner::Ports{platform_->processes(), platform_->files(), platform_->dispatch()},
+          platform_->scriptDirectory(), platform_->remoteClient().scriptProcessNames),
       orderlyQuit_(std::make_unique<OrderlyQuit>(
-          std::vector{reachRunner_, monitorRunner_, traceRouteRunner_},
-          platform_->dispatch().mainQueue(),
+          *runners_, platform_->dispatch().mainQueue(),
           [this](OrderlyQuit::Background background) {
               backgroundAtQuit_ = background;
               // Queued: the quit event it sends comes back through the filter below, which lets
@@ -76,7 +75,6 @@ NorvaneMacToolkitApp::NorvaneMacToolkitApp(QGuiApplication& app, const MakePlatf
                   permissions->stop(std::move(stopped));
               }})),
       quitRequests_(new QuitRequests(app, *orderlyQuit_)) {
-    *noteTarget_ = debugLog_;
     debugLog_->append({scriptFolderLine(platform_->files(), platform_->scriptDirectory())});
     platform_->onTerminationRequest([this] { quit(); });
     sessionMonitor_->start();
@@ -91,16 +89,18 @@ void NorvaneMacToolkitApp::showScenes() {
         const ui::UiEnvironment env{
             sessionMonitor_,
             permissions_,
-            FocusPorts{p.accessibility(), p.workspace(), p.dispatch(), p.remoteClient(),
+            FocusPorts{p.accessibility(), p.applications(), p.dispatch(), p.remoteClient(),
                        [log = debugLog_](const QString& line) { log->append({line}); }},
             p.files(),
             p.workspace(),
             p.dispatch().clock(),
+            p.dispatch(),
             [this] { quit(); },
-            p.applicationInfo(),
-            &p.loginItem()};
-        scenes_ = std::make_unique<ui::Scenes>(
-            env, ui::Runners{reachRunner_, monitorRunner_, traceRouteRunner_}, p.statusItem());
+            p.applicationVersion(),
+            &p.loginItem(),
+            p.sessionSource(),
+            p.statusItem().isAvailable()};
+        scenes_ = std::make_unique<ui::Scenes>(env, *runners_, p.statusItem());
     }
     scenes_->showAtLaunch();
     // The question may stay open for as long as the user takes: it is asked on the permissions
@@ -123,9 +123,7 @@ void NorvaneMacToolkitApp::leaveIfBackgroundWorkRuns(int exitCode) {
     // goes. The pollers, the log and the platform stay as they are, in use by the stuck work.
     scenes_.reset();
     orderlyQuit_.reset();
-    reachRunner_.reset();
-    monitorRunner_.reset();
-    traceRouteRunner_.reset();
+    runners_.reset();
     std::fflush(nullptr);
     std::_Exit(exitCode);
 }

@@ -1,21 +1,23 @@
 #pragma once
 
 // The composition root: the platform's ports, then, in this order, the debug log, the session
-// monitor, the permissions service and the three runners; both pollers started, and the
-// automation permission requested once the main window and the menu-bar item are up. Everything
-// lives as long as the application.
+// monitor, the permissions service and the runners (reachRunner, monitorRunner, traceRouteRunner:
+// one per diagnostic); both pollers started, and the automation permission requested once the
+// main window and the menu-bar item are up. Everything lives as long as the application.
 
 #include "app/AppDelegate.h"
+#include "app/EarlyNotes.h"
 #include "app/OrderlyQuit.h"
 #include "app/QuitRequests.h"
 #include "debuglog/DebugLog.h"
-#include "diagnostics/ScriptRunner.h"
+#include "diagnostics/DiagnosticRunners.h"
 #include "permissions/PermissionsService.h"
 #include "platform/Platform.h"
 #include "session/SessionMonitor.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QGuiApplication;
 
@@ -48,16 +50,15 @@ public:
     void leaveIfBackgroundWorkRuns(int exitCode);
 
 private:
-    // Filled once the log exists; the platform may have something to say before that.
-    std::shared_ptr<std::weak_ptr<DebugLog>> noteTarget_;
+    // The platform may have something to say before the log exists.
+    std::shared_ptr<EarlyNotes> notes_;
     std::unique_ptr<platform::Platform> platform_;
     AppDelegate* appDelegate_;
     std::shared_ptr<DebugLog> debugLog_;
     std::shared_ptr<SessionMonitor> sessionMonitor_;
     std::shared_ptr<PermissionsService> permissions_;
-    std::shared_ptr<ScriptRunner> reachRunner_;
-    std::shared_ptr<ScriptRunner> monitorRunner_;
-    std::shared_ptr<ScriptRunner> traceRouteRunner_;
+    // Empty only once leaveIfBackgroundWorkRuns has let the runners go.
+    std::optional<DiagnosticRunners> runners_;
     std::unique_ptr<OrderlyQuit> orderlyQuit_;
     QuitRequests* quitRequests_;
     std::unique_ptr<ui::Scenes> scenes_;

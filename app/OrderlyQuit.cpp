@@ -4,12 +4,12 @@
 
 namespace nmt {
 
-OrderlyQuit::OrderlyQuit(std::vector<std::shared_ptr<ScriptRunner>> runners,
+OrderlyQuit::OrderlyQuit(const DiagnosticRunners& runners,
                          std::shared_ptr<platform::Queue> mainQueue,
                          std::function<void(Background)> quit,
                          std::vector<BackgroundWork> background, QObject* parent)
     : QObject(parent),
-      runners_(std::move(runners)),
+      runners_(runners.all()),
       mainQueue_(std::move(mainQueue)),
       quit_(std::move(quit)),
       background_(std::move(background)) {

@@ -5,7 +5,7 @@
 // application waits a few seconds at most for the scripts to exit and the background work to
 // return before it quits. A second request during the wait changes nothing.
 
-#include "diagnostics/ScriptRunner.h"
+#include "diagnostics/DiagnosticRunners.h"
 #include "platform/Dispatch.h"
 
 #include <QObject>
@@ -28,9 +28,9 @@ public:
     enum class Background { stopped, stillRunning };
 
     // `quit` ends the event loop; the wait is timed on `mainQueue`.
-    OrderlyQuit(std::vector<std::shared_ptr<ScriptRunner>> runners,
-                std::shared_ptr<platform::Queue> mainQueue, std::function<void(Background)> quit,
-                std::vector<BackgroundWork> background = {}, QObject* parent = nullptr);
+    OrderlyQuit(const DiagnosticRunners& runners, std::shared_ptr<platform::Queue> mainQueue,
+                std::function<void(Background)> quit, std::vector<BackgroundWork> background = {},
+                QObject* parent = nullptr);
 
     void request();
     bool quitting() const { return quitting_; }

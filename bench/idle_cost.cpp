@@ -29,7 +29,6 @@
 #include "platform/linux/AccessibilityBus.h"
 #include "platform/linux/LinuxFiles.h"
 #include "platform/linux/LinuxThreads.h"
-#include "platform/linux/LinuxWorkspace.h"
 #include "platform/sim/DesktopDocumentSource.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "session/DetectSessions.h"
@@ -283,10 +282,10 @@ Alone runAlone(const QString& document, const QString& home, int seconds) {
     sim::SimulatedDesktop desktop(
         sim::SimulatedDesktop::SnapshotProvider([&source] { return source.snapshot(); }),
         sim::SimulatedDesktop::Records::none);
-    platform::LinuxWorkspace workspace(desktop);
     platform::LinuxFiles files;
     platform::ThreadDispatcher clock;
-    const DetectionPorts ports{desktop, desktop, desktop, workspace, clock.clock()};
+    const DetectionPorts ports{desktop, desktop,       desktop,
+                               desktop, clock.clock(), platform::windowsApp()};
     source.current();  // the application read the document before the stretch, too
     const QByteArray logPath = QFile::encodeName(home + "/alone-debug.log");
     const int logFile = open(logPath.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);

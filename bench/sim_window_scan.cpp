@@ -4,10 +4,10 @@
 
 #include "Figure.h"
 
-#include "platform/ManualDispatcher.h"
 #include "platform/sim/DesktopDocumentSource.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "session/DetectSessions.h"
+#include "support/ManualDispatcher.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -54,8 +54,8 @@ double pass(const QString& path, int windows, std::size_t& sessions) {
     sim::SimulatedDesktop desktop(
         sim::SimulatedDesktop::SnapshotProvider([&source] { return source.snapshot(); }),
         sim::SimulatedDesktop::Records::none);
-    platform::ManualDispatcher clock;
-    const DetectionPorts ports{desktop, desktop, desktop, desktop, clock};
+    testing::ManualDispatcher clock;
+    const DetectionPorts ports{desktop, desktop, desktop, desktop, clock, platform::windowsApp()};
     detectSessions(ports, nullptr);
     return bench::bestOf(5, [&] {
         DebugCollector collector;

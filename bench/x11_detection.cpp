@@ -6,10 +6,10 @@
 #include "Figure.h"
 #include "XSession.h"
 
-#include "platform/ManualDispatcher.h"
 #include "platform/linux/x11/X11Desktop.h"
 #include "platform/linux/x11/X11Display.h"
 #include "session/DetectSessions.h"
+#include "support/ManualDispatcher.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,10 +51,12 @@ bool measure(const QByteArray& display, const QString& exe, int windows, int oth
     }
 
     platform::x11::X11Desktop desktop(platform::x11::X11Display::open(display),
-                                      {clientProgram, [] { return true; }, {}, {}});
-    platform::ManualDispatcher clock;
-    const DetectionPorts ports{desktop, desktop, desktop,
-                               desktop, clock,   {clientProgram, clientProgram}};
+                                      {{clientProgram}, [] { return true; }});
+    testing::ManualDispatcher clock;
+    platform::RemoteClient client;
+    client.lookup = platform::Executables{{clientProgram}};
+    client.displayName = clientProgram;
+    const DetectionPorts ports{desktop, desktop, desktop, desktop, clock, client};
     std::size_t sessions = 0;
     auto pass = [&] {
         DebugCollector collector;

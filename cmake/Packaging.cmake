@@ -9,8 +9,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Tray utility: remote-desktop session tracking and network diagnostics")
 # Debian shows the description on 80-column terminals: no line longer than that.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Shows the open sessions of the remote-desktop client (xfreerdp) in the\n\
-tray, brings one to the front on request, and runs the connector\n\
+    "Shows the open sessions of the RDP client (FreeRDP or Remmina) in\n\
+the tray, brings one to the front on request, and runs the connector\n\
 reachability, network monitor and trace route diagnostics, keeping their\n\
 reports in the Desktop folder.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -24,5 +24,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "zsh, openssl, iproute2, iputils-ping, traceroute, procps, at-spi2-core, \
 dconf-gsettings-backend | gsettings-backend")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "freerdp2-x11, xdg-utils")
+# Recommended: one of the RDP clients it tracks, and xdg-utils.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "freerdp3-x11 | freerdp2-x11 | remmina-plugin-rdp, xdg-utils")
 include(CPack)

@@ -1,10 +1,12 @@
 #include "debuglog/DebugLog.h"
 
+#include "debuglog/LogEscaping.h"
 #include "platform/FileIdentity.h"
+#include "platform/PrivateFile.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <deque>
@@ -13,48 +15,11 @@
 namespace nmt {
 namespace {
 
-QString hex(char16_t u, int digits) {
-    return QString::number(uint(u), 16).rightJustified(digits, QLatin1Char('0')).toUpper();
-}
-
-// A line as the file holds it: nothing in it can end it or pass for the start of another.
-QString escapedForFile(const QString& line) {
-    QString out;
-    out.reserve(line.size());
-    for (const QChar c : line) {
-        const char16_t u = c.unicode();
-        switch (u) {
-            case u'\\':
-                out += QLatin1String("\\\\");
-                break;
-            case u'\n':
-                out += QLatin1String("\\n");
-                break;
-            case u'\r':
-                out += QLatin1String("\\r");
-                break;
-            case u'\t':
-                out += QLatin1String("\\t");
-                break;
-            default:
-                if (u < 0x20 || u == 0x7F) {
-                    out += QLatin1String("\\x") + hex(u, 2);
-                } else if ((u >= 0x80 && u < 0xA0) || u == 0x2028 || u == 0x2029) {
-                    // C1 controls and the Unicode line and paragraph separators
-                    out += QLatin1String("\\u") + hex(u, 4);
-                } else {
-                    out += c;
-                }
-        }
-    }
-    return out;
-}
-
 template <typename Lines>
 QByteArray joinedLines(const Lines& lines) {
     QByteArray text;
     for (const QString& line : lines) {
-        text += escapedForFile(line).toUtf8();
+        text += escapedForLogFile(line).toUtf8();
         text += '\n';
     }
     return text;
@@ -72,6 +37,8 @@ struct DebugLog::Store {
     // The file, kept open for appending between batches, and which file it is.
     std::unique_ptr<QFile> mirrorFile;
     std::optional<platform::FileIdentity> mirrorIdentity;
+    // Why the file was last refused, said once on standard error until it changes.
+    QString refusal;
 
     void append(const QStringList& lines) {
         buffer.insert(buffer.end(), lines.begin(), lines.end());
@@ -113,32 +80,25 @@ struct DebugLog::Store {
     }
 
     // A new file holding the retained lines, open for appending; null when it cannot be written.
-    std::unique_ptr<QFile> startMirrorFile() const {
-        // Window titles are the user's own business: the folder and file are private to the user.
-        const auto privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-        const QString folder = QFileInfo(diskPath).absolutePath();
-        if (!QDir().mkpath(folder)) {
+    std::unique_ptr<QFile> startMirrorFile() {
+        // Window titles are the user's own business: the folder and file are private to the user,
+        // and a link planted under either name is refused rather than written through.
+        platform::PrivateFile opened = platform::openPrivateFile(
+            diskPath, platform::PrivateFileMode::startEmpty, platform::FolderAccess::makePrivate);
+        if (!opened.file) {
+            if (opened.problem != refusal) {
+                refusal = opened.problem;
+                qWarning().noquote() << "Debug log not written:" << refusal;
+            }
             return nullptr;
         }
-        QFile::setPermissions(folder, privateFile | QFileDevice::ExeOwner);
-        {
-            QFile fresh(diskPath);
-            if (!fresh.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered,
-                            privateFile)) {
-                return nullptr;
-            }
-            fresh.setPermissions(privateFile);  // also when an earlier file was readable by others
-            const QByteArray text = joinedLines(buffer);
-            if (fresh.write(text) != text.size()) {
-                return nullptr;
-            }
-        }
-        // Opened again to append: whatever else shortens the file, a batch lands at its end.
-        auto file = std::make_unique<QFile>(diskPath);
-        if (!file->open(QIODevice::Append | QIODevice::Unbuffered, privateFile)) {
+        refusal.clear();
+        // Appending: whatever else shortens the file, a batch lands at its end.
+        const QByteArray text = joinedLines(buffer);
+        if (opened.file->write(text) != text.size()) {
             return nullptr;
         }
-        return file;
+        return std::move(opened.file);
     }
 };
 
@@ -146,7 +106,8 @@ std::shared_ptr<DebugLog> DebugLog::create(platform::Dispatcher& dispatch, int m
                                            const QString& diskPath, DiskMirror mirror) {
     auto queue = dispatch.makeSerialQueue(QStringLiteral("com.norvane.mactoolkit.debug-log"),
                                           platform::QualityOfService::unspecified);
-    auto store = std::make_shared<Store>(Store{maxLines, diskPath, mirror, {}, -1, nullptr, {}});
+    auto store =
+        std::make_shared<Store>(Store{maxLines, diskPath, mirror, {}, -1, nullptr, {}, {}});
     return std::shared_ptr<DebugLog>(new DebugLog(std::move(queue), std::move(store)));
 }
 

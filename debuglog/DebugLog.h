@@ -20,9 +20,12 @@ public:
     // With `mirror` on, each batch is also appended to the file at diskPath, so a user can follow
     // the trace while the application runs. The file ends with the retained lines and holds at
     // most as many older ones before them; the log's first batch starts it afresh, and so does a
-    // batch that finds the file gone or replaced. In the file a line's control characters and
-    // backslashes are written as escapes ("\n", "\x1B", "\\"), so that one line stays one line;
-    // the lines in memory stay exact.
+    // batch that finds the file gone or replaced. In the file a line's control characters,
+    // bidirectional controls and backslashes are written as escapes ("\n", "\x1B", "\u202E",
+    // "\\"), so that one line stays one line and reads in its own order; the lines in memory stay
+    // exact. The file and its folder are private to the user; a link planted under either name,
+    // or a folder of another user, is refused (said once on standard error) and nothing is
+    // written.
     enum class DiskMirror { off, on };
 
     static std::shared_ptr<DebugLog> create(platform::Dispatcher& dispatch, int maxLines,

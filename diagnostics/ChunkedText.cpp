@@ -69,4 +69,18 @@ QString ChunkedText::mid(qsizetype position, qsizetype length) const {
     return copy;
 }
 
+bool operator==(const ChunkedText& chunked, const QString& text) {
+    if (chunked.size_ != text.size()) {
+        return false;
+    }
+    qsizetype position = 0;
+    for (const QString& block : chunked.blocks_) {
+        if (QStringView(block) != QStringView(text).sliced(position, block.size())) {
+            return false;
+        }
+        position += block.size();
+    }
+    return true;
+}
+
 }  // namespace nmt

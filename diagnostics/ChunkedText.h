@@ -25,6 +25,8 @@ public:
     // A copy of `length` characters from `position`, both within the text.
     QString mid(qsizetype position, qsizetype length) const;
     QString toString() const { return mid(0, size_); }
+    // Whether it is `text`, character for character.
+    friend bool operator==(const ChunkedText& chunked, const QString& text);
 
     // Pieces of at least this many characters are kept as they come.
     static constexpr qsizetype wholePieceCharacters = 4 * 1024;

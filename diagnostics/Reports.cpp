@@ -68,7 +68,7 @@ ReportPresence presenceIn(const std::vector<platform::DirectoryEntry>& entries) 
     ReportPresence presence{};
     for (const auto& entry : entries) {
         for (ScriptCatalog script : allScripts) {
-            presence[std::size_t(script)] |= isReportOf(script, entry.name);
+            presence[indexOf(script)] |= isReportOf(script, entry.name);
         }
     }
     return presence;
@@ -133,14 +133,18 @@ DesktopReports refreshedDesktopReports(platform::FilesPort& files, const ReportS
     return reports;
 }
 
-void openReport(platform::WorkspacePort& workspace, const QUrl& url) {
-    workspace.openURL(url);
+void openReport(platform::WorkspacePort& workspace, const QUrl& url, OpenOutcome outcome) {
+    workspace.openFile(url, [outcome = std::move(outcome)](const QString& failure) {
+        if (outcome) {
+            outcome(failure);
+        }
+    });
 }
 
 void openLatestReport(platform::FilesPort& files, platform::WorkspacePort& workspace,
-                      ScriptCatalog script) {
+                      ScriptCatalog script, OpenOutcome outcome) {
     if (auto url = latestReport(files, script, reportsDirectory(files))) {
-        openReport(workspace, *url);
+        openReport(workspace, *url, std::move(outcome));
     }
 }
 

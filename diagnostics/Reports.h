@@ -4,13 +4,14 @@
 // Trash. All on the main thread, synchronously, nothing cached.
 
 #include "diagnostics/ReportEntry.h"
-#include "platform/Processes.h"
+#include "platform/Files.h"
 #include "platform/Workspace.h"
 
 #include <QString>
 #include <QUrl>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -41,9 +42,12 @@ struct DesktopReports {
 };
 DesktopReports refreshedDesktopReports(platform::FilesPort& files, const ReportSortOrder& order);
 
-void openReport(platform::WorkspacePort& workspace, const QUrl& url);
+// `outcome` hears, on the main thread, how the opening went: empty when the file opened, else
+// what went wrong. Nothing is said when there is no report to open.
+using OpenOutcome = std::function<void(const QString& failure)>;
+void openReport(platform::WorkspacePort& workspace, const QUrl& url, OpenOutcome outcome = {});
 void openLatestReport(platform::FilesPort& files, platform::WorkspacePort& workspace,
-                      ScriptCatalog script);
+                      ScriptCatalog script, OpenOutcome outcome = {});
 // Moves the file to the Trash; false when it was not moved. The caller refreshes its list.
 bool trashReport(platform::FilesPort& files, const QUrl& url);
 

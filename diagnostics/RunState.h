@@ -15,6 +15,11 @@ struct LaunchError {
         QString path;
         bool operator==(const ScriptNotFound&) const = default;
     };
+    // The script is there but may not be run (its run permission is off, or it is a folder).
+    struct ScriptNotExecutable {
+        QString path;
+        bool operator==(const ScriptNotExecutable&) const = default;
+    };
     struct AlreadyRunning {
         bool operator==(const AlreadyRunning&) const = default;
     };
@@ -24,7 +29,7 @@ struct LaunchError {
         bool operator==(const Platform&) const = default;
     };
 
-    std::variant<ScriptNotFound, AlreadyRunning, Platform> value;
+    std::variant<ScriptNotFound, ScriptNotExecutable, AlreadyRunning, Platform> value;
 
     QString description() const;
     bool operator==(const LaunchError&) const = default;
@@ -58,6 +63,9 @@ struct RunState {
 inline QString LaunchError::description() const {
     if (auto* notFound = std::get_if<ScriptNotFound>(&value)) {
         return QStringLiteral("Script not found at ") + notFound->path;
+    }
+    if (auto* notExecutable = std::get_if<ScriptNotExecutable>(&value)) {
+        return QStringLiteral("Script not executable at ") + notExecutable->path;
     }
     if (std::holds_alternative<AlreadyRunning>(value)) {
         return QStringLiteral("A script is already running");

@@ -14,13 +14,16 @@ struct ScriptRunner::Impl {
     std::unique_ptr<platform::ChildProcess> process;
 };
 
-std::shared_ptr<ScriptRunner> ScriptRunner::create(Ports ports, QString scriptDirectory) {
-    return std::shared_ptr<ScriptRunner>(new ScriptRunner(ports, std::move(scriptDirectory)));
+std::shared_ptr<ScriptRunner> ScriptRunner::create(Ports ports, QString scriptDirectory,
+                                                   QStringList clientProcesses) {
+    return std::shared_ptr<ScriptRunner>(
+        new ScriptRunner(ports, std::move(scriptDirectory), std::move(clientProcesses)));
 }
 
-ScriptRunner::ScriptRunner(Ports ports, QString scriptDirectory)
+ScriptRunner::ScriptRunner(Ports ports, QString scriptDirectory, QStringList clientProcesses)
     : impl_(std::make_unique<Impl>(Impl{ports, ports.dispatch.mainQueue(), nullptr})),
-      scriptDirectory_(std::move(scriptDirectory)) {}
+      scriptDirectory_(std::move(scriptDirectory)),
+      clientProcesses_(std::move(clientProcesses)) {}
 
 ScriptRunner::~ScriptRunner() {
     if (impl_->process) {
@@ -40,18 +43,25 @@ void ScriptRunner::run(ScriptCatalog script, const QStringList& arguments) {
     const QString path =
         QDir::cleanPath(QDir(scriptDirectory_).absoluteFilePath(scriptFileName(script)));
     if (!files.isExecutableFile(path)) {
-        setState({RunState::Failed{script, {LaunchError::ScriptNotFound{path}}}});
+        // Something is there when its date can be read: then it is not missing, it may not be run.
+        const bool present = files.modificationDate(path).has_value();
+        setState(
+            {RunState::Failed{script, present ? LaunchError{LaunchError::ScriptNotExecutable{path}}
+                                              : LaunchError{LaunchError::ScriptNotFound{path}}}});
         return;
     }
 
+    // "-f": none of the user's zsh start-up files (~/.zshenv, $ZDOTDIR/.zshenv) runs before the
+    // script's own set-up; the environment is passed on as it is.
     platform::ChildCommand command{
         QStringLiteral("/bin/zsh"),
-        QStringList{path} + arguments,
+        QStringList{QStringLiteral("-f"), path} + arguments,
         files.homeDirectory(),
-        childEnvironment(processes.environment(), processes.homeDirectory(), processes.userName()),
+        childEnvironment(processes.environment(), processes.homeDirectory(), processes.userName(),
+                         clientProcesses_),
     };
     setState({RunState::Running{script}});
-    logBuffer_.clear();
+    output_.clear();
     emit logBufferReset();
 
     auto launched = processes.launch(command, callbacksFor(script));
@@ -89,7 +99,7 @@ platform::ChildCallbacks ScriptRunner::callbacksFor(ScriptCatalog script) {
         if (auto main = weakMain.lock()) {
             main->async([weak, decoder, chunk = std::move(chunk)] {
                 if (auto self = weak.lock()) {
-                    self->append(decoder->decode(chunk));
+                    self->appendOutput(decoder->decode(chunk));
                 }
             });
         }
@@ -114,16 +124,16 @@ void ScriptRunner::setState(RunState state) {
     emit stateChanged();
 }
 
-void ScriptRunner::append(const QString& text) {
+void ScriptRunner::appendOutput(const QString& text) {
     if (text.isEmpty()) {
         return;
     }
-    logBuffer_.append(text);
+    output_.append(text);
     emit logBufferAppended(text);
 }
 
 void ScriptRunner::finishRun(ScriptCatalog script, std::int32_t status, const QString& rest) {
-    append(rest);
+    appendOutput(rest);
     impl_->process.reset();
     setState({RunState::Completed{script, status}});
 }

@@ -1,13 +1,14 @@
 #pragma once
 
-// Runs one diagnostic script at a time as a child process, streams its combined output into
-// logBuffer, lets the user cancel it, and records how the run ended. Owned by a shared_ptr;
-// output and exit work holds it weakly.
+// Runs one diagnostic script at a time as a child process, streams what it writes into logBuffer
+// (the script's output, not a log of the runner), lets the user cancel it, and records how the run
+// ended. Owned by a shared_ptr; output and exit work holds it weakly.
 
-#include "diagnostics/ChunkedText.h"
 #include "diagnostics/RunState.h"
 #include "diagnostics/ScriptCatalog.h"
+#include "diagnostics/ScriptOutput.h"
 #include "platform/Dispatch.h"
+#include "platform/Files.h"
 #include "platform/Processes.h"
 
 #include <QObject>
@@ -29,7 +30,10 @@ public:
         platform::Dispatcher& dispatch;
     };
 
-    static std::shared_ptr<ScriptRunner> create(Ports ports, QString scriptDirectory);
+    // `clientProcesses`: the RDP client's process names, for the scripts to find its
+    // connections by.
+    static std::shared_ptr<ScriptRunner> create(Ports ports, QString scriptDirectory,
+                                                QStringList clientProcesses = {});
     // Terminates a running child and waits until its platform thread is done (what ignores the
     // request is killed after a short grace); publishes nothing.
     ~ScriptRunner() override;
@@ -41,7 +45,7 @@ public:
 
     const RunState& state() const { return state_; }
     // The whole output of the current or last run.
-    const ChunkedText& logBuffer() const { return logBuffer_; }
+    const ScriptOutput& logBuffer() const { return output_; }
     const QString& scriptDirectory() const { return scriptDirectory_; }
 
 signals:
@@ -52,17 +56,18 @@ signals:
     void logBufferAppended(const QString& text);
 
 private:
-    ScriptRunner(Ports ports, QString scriptDirectory);
+    ScriptRunner(Ports ports, QString scriptDirectory, QStringList clientProcesses);
     platform::ChildCallbacks callbacksFor(ScriptCatalog script);
     void setState(RunState state);
-    void append(const QString& text);
+    void appendOutput(const QString& text);
     void finishRun(ScriptCatalog script, std::int32_t status, const QString& rest);
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
     RunState state_;
-    ChunkedText logBuffer_;
+    ScriptOutput output_;
     const QString scriptDirectory_;
+    const QStringList clientProcesses_;
 };
 
 }  // namespace nmt

@@ -69,6 +69,10 @@ public:
     // puts this application in the settings' list) and the settings page. Returns at once; the
     // answer shows in isProcessTrusted later. Not for the main thread.
     virtual void requestAccessibilityGrant() = 0;
+    // While the process is not trusted: what is missing and what to do, in words for the user,
+    // as the last isProcessTrusted found it (or the last request to grant it). Empty where the
+    // platform has nothing to say beyond the missing permission. Never blocks.
+    virtual QString trustAdvice() { return {}; }
     virtual AXElement createApplication(std::int32_t pid) = 0;
     virtual AXCopyResult copyAttributeValue(const AXElement& element, const QString& attribute) = 0;
     virtual std::int32_t setAttributeValue(const AXElement& element, const QString& attribute,

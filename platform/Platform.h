@@ -6,7 +6,10 @@
 
 #include "platform/Accessibility.h"
 #include "platform/AppleEvents.h"
+#include "platform/ApplicationVersion.h"
+#include "platform/Applications.h"
 #include "platform/Dispatch.h"
+#include "platform/Files.h"
 #include "platform/LoginItem.h"
 #include "platform/Processes.h"
 #include "platform/RemoteClient.h"
@@ -15,7 +18,6 @@
 #include "platform/Workspace.h"
 
 #include <QString>
-#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -30,11 +32,15 @@ public:
     virtual AccessibilityPort& accessibility() = 0;
     virtual AppleEventsPort& appleEvents() = 0;
     virtual WindowListPort& windowList() = 0;
+    virtual ApplicationsPort& applications() = 0;
     virtual WorkspacePort& workspace() = 0;
     virtual ProcessesPort& processes() = 0;
     virtual FilesPort& files() = 0;
     // The client whose windows the detection tracks.
-    virtual RemoteClient remoteClient() { return {}; }
+    virtual RemoteClient remoteClient() = 0;
+    // Where the sessions are read from, in a line for the user (the window shows it); empty
+    // where there is only one way.
+    virtual QString sessionSource() { return {}; }
     // The one status item of the application.
     virtual StatusItemPort& statusItem() = 0;
     // Whether the application starts with the user's session.
@@ -42,8 +48,7 @@ public:
 
     // The "scripts" folder of the application's resources.
     virtual QString scriptDirectory() = 0;
-    // The application's information dictionary (version keys).
-    virtual QVariantMap applicationInfo() = 0;
+    virtual ApplicationVersion applicationVersion() = 0;
 
     // Calls `handler` on the main thread when the system or the user asks the process to end
     // (an interrupt, a terminate or hang-up signal).

@@ -46,7 +46,6 @@ public:
     // `work` made to do nothing once the poller has stopped; run it only on the queue.
     Work unlessStopped(Work work) const;
 
-    Queue& queue() const { return *queue_; }
     // For work that must not keep the queue alive.
     std::weak_ptr<Queue> weakQueue() const { return queue_; }
 

@@ -1,10 +1,8 @@
 #pragma once
 
-// Processes and files: child processes with one output pipe, the user's environment and home
-// folder, directory listings, modification times, executability and the Trash.
+// Processes: child processes with one output pipe, the user's environment and home folder.
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -12,9 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <variant>
-#include <vector>
 
 namespace nmt::platform {
 
@@ -64,33 +60,6 @@ public:
     virtual Environment environment() = 0;
     virtual QString homeDirectory() = 0;
     virtual QString userName() = 0;
-};
-
-struct DirectoryEntry {
-    QString name;
-    QString path;
-};
-
-class FilesPort {
-public:
-    virtual ~FilesPort() = default;
-    virtual QString homeDirectory() = 0;
-    // The user's Desktop folder, where the reports are; the home folder's "Desktop" unless the
-    // desktop names another.
-    virtual QString desktopDirectory() { return homeDirectory() + QStringLiteral("/Desktop"); }
-    // An existing regular file the user may execute.
-    virtual bool isExecutableFile(const QString& path) = 0;
-    // Shallow, in the platform's order: the entries whose name begins with one of `namePrefixes`
-    // (every entry when there is none), hidden entries and folders skipped; absent when the
-    // folder cannot be listed. Only names and kinds are read, and only the names kept become
-    // text.
-    virtual std::optional<std::vector<DirectoryEntry>> listDirectory(
-        const QString& path, const QStringList& namePrefixes) = 0;
-    // The content modification time; absent when it cannot be read.
-    virtual std::optional<QDateTime> modificationDate(const QString& path) = 0;
-    // Moves the item into the user's Trash, a file but never a folder; false when it was not
-    // moved there.
-    virtual bool trashItem(const QString& path) = 0;
 };
 
 }  // namespace nmt::platform

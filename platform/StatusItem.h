@@ -4,7 +4,9 @@
 // label, tooltip and pull-down menu. What it shows is decided by the caller; how it is drawn is the
 // platform's.
 
+#include <QColor>
 #include <QKeySequence>
+#include <QPixmap>
 #include <QString>
 
 #include <functional>
@@ -14,11 +16,16 @@
 
 namespace nmt::platform {
 
-// The platform's symbols for "permission missing" and "idle".
-enum class StatusSymbol { warning, window };
+// The platform's symbols for "permission missing" and "idle", and the one beside a minimised
+// session in the menu.
+enum class StatusSymbol { warning, window, minimized };
 
 // A symbol, or text such as "1● Office PC".
 using StatusLabel = std::variant<StatusSymbol, QString>;
+
+// The application's drawing of a symbol, filled with `color`, `side` pixels square: for a
+// platform that draws the item itself rather than showing a symbol of its own.
+using SymbolDrawing = std::function<QPixmap(StatusSymbol symbol, const QColor& color, int side)>;
 
 namespace status_menu {
 // Inert: shown, never chosen.
@@ -28,8 +35,9 @@ struct Text {
 struct Action {
     QString text;
     std::function<void()> triggered;
-    QKeySequence shortcut;        // empty for none
-    std::optional<bool> checked;  // a check mark shown or not; none for a plain item
+    QKeySequence shortcut;                       // empty for none
+    std::optional<bool> checked = std::nullopt;  // a check mark shown or not; none for a plain item
+    std::optional<StatusSymbol> marker = std::nullopt;  // shown beside the text; none for none
 };
 struct Separator {};
 using Entry = std::variant<Text, Action, Separator>;
@@ -44,6 +52,8 @@ public:
     virtual void show() = 0;
     // Whether the desktop has a place for the item at all.
     virtual bool isAvailable() const = 0;
+    // Given once, before the first label; platforms with symbols of their own ignore it.
+    virtual void setSymbolDrawing(SymbolDrawing drawing) { (void)drawing; }
 };
 
 }  // namespace nmt::platform

@@ -44,7 +44,8 @@ QString textOf(const std::optional<AXValue>& value) {
 
 }  // namespace
 
-AXScanResult scanAXWindows(AccessibilityPort& ax, std::int32_t pid, DebugCollector* collector) {
+AXScanResult scanAXWindows(AccessibilityPort& ax, std::int32_t pid, const RemoteClient& client,
+                           DebugCollector* collector) {
     const AXElement app = ax.createApplication(pid);
     const AXCopyResult windowsResult = ax.copyAttributeValue(app, axWindows);
     const std::vector<AXElement>* windows = nullptr;
@@ -105,8 +106,11 @@ AXScanResult scanAXWindows(AccessibilityPort& ax, std::int32_t pid, DebugCollect
                              (minimized ? QStringLiteral("true") : QStringLiteral("false")));
 
         if (!title.isEmpty()) {
-            if (!isExcludedTitle(title) && !tooSmall && seen.insert(title)) {
+            if (!isExcludedTitle(title, client) && !tooSmall && seen.insert(title)) {
                 result.titles.append(title);
+                if (minimized) {
+                    result.minimizedTitles.insert(title);
+                }
             }
         } else if (subrole == axUnknownSubrole && !tooSmall && !minimized) {
             ++result.unnamedCount;

@@ -2,6 +2,7 @@
 
 #include "debuglog/DebugCollector.h"
 #include "platform/Accessibility.h"
+#include "platform/RemoteClient.h"
 
 #include <QStringList>
 
@@ -12,6 +13,8 @@ namespace nmt {
 struct AXScanResult {
     QStringList titles;  // distinct, in window order, untrimmed
     int unnamedCount = 0;
+    // The titles whose (first) window is minimised.
+    QSet<QString> minimizedTitles;
 };
 
 // The smallest width and height of a session window, in points.
@@ -19,6 +22,6 @@ inline constexpr double minimumSessionWindowSide = 200;
 
 // Sorts the client's windows into named sessions, counted unnamed sessions and the rest.
 AXScanResult scanAXWindows(platform::AccessibilityPort& ax, std::int32_t pid,
-                           DebugCollector* collector);
+                           const platform::RemoteClient& client, DebugCollector* collector);
 
 }  // namespace nmt

@@ -2,7 +2,6 @@
 
 #include "session/AXWindowScan.h"
 #include "session/HiddenWindowCount.h"
-#include "session/RemoteClient.h"
 #include "session/SystemEventsQuery.h"
 #include "session/TextEquality.h"
 
@@ -11,6 +10,26 @@
 namespace nmt {
 
 using Source = SessionInfo::Source;
+
+namespace {
+
+// Where the platform names the processes (a client of several programs, one process per
+// connection), every one of them: a pid alone does not say which program, or which display, it is.
+void traceClientProcesses(const std::vector<platform::RunningApplication>& instances,
+                          DebugCollector* collector) {
+    QStringList named;
+    for (const auto& instance : instances) {
+        if (!instance.executableName.isEmpty()) {
+            named.append(instance.executableName +
+                         QStringLiteral(" pid=%1").arg(instance.processIdentifier));
+        }
+    }
+    if (!named.isEmpty()) {
+        trace(collector, QStringLiteral("Client processes: ") + named.join(QStringLiteral(", ")));
+    }
+}
+
+}  // namespace
 
 QString detectionHeaderDate(const QDateTime& when) {
     return when.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000");
@@ -26,23 +45,24 @@ DetectorStatus detectSessions(const DetectionPorts& ports, DebugCollector* colle
     }
     trace(collector, QStringLiteral("AX trust: ok"));
 
-    const RemoteClient& client = ports.client;
-    const auto instances = ports.workspace.runningApplications(client.bundleIdentifier);
+    const platform::RemoteClient& client = ports.client;
+    const auto instances = ports.applications.runningApplications(client.lookup);
     if (instances.empty()) {
-        trace(collector, client.processName + QStringLiteral(" not running (bundle=") +
-                             client.bundleIdentifier + QLatin1Char(')'));
+        trace(collector, client.displayName + QStringLiteral(" not running (bundle=") +
+                             platform::lookupText(client) + QLatin1Char(')'));
         return DetectorStatus::appNotRunning();
     }
     const std::int32_t pid = instances.front().processIdentifier;
-    trace(collector, client.processName + QStringLiteral(" pid=%1").arg(pid));
+    trace(collector, client.displayName + QStringLiteral(" pid=%1").arg(pid));
+    traceClientProcesses(instances, collector);
 
-    const AXScanResult ax = scanAXWindows(ports.accessibility, pid, collector);
+    const AXScanResult ax = scanAXWindows(ports.accessibility, pid, client, collector);
     const SystemEventsNames appleScript =
         querySystemEventsWindowNames(ports.appleEvents, client, collector);
 
     std::vector<SessionInfo> sessions;
     for (const auto& title : ax.titles) {
-        sessions.push_back({title, Source::axNamed});
+        sessions.push_back({title, Source::axNamed, ax.minimizedTitles.contains(title)});
     }
     // Compared against the Accessibility titles only, so a name listed twice gives two sessions.
     TextSet titles;
@@ -59,7 +79,7 @@ DetectorStatus detectSessions(const DetectionPorts& ports, DebugCollector* colle
     }
     if (sessions.empty()) {
         const int hidden =
-            countLargeHiddenWindows(ports.workspace, ports.windowList, client, collector);
+            countLargeHiddenWindows(ports.applications, ports.windowList, client, collector);
         for (int i = 0; i < hidden; ++i) {
             sessions.push_back({std::nullopt, Source::cgHidden});
         }

@@ -3,11 +3,11 @@
 #include "debuglog/DebugCollector.h"
 #include "platform/Accessibility.h"
 #include "platform/AppleEvents.h"
+#include "platform/Applications.h"
 #include "platform/Dispatch.h"
+#include "platform/RemoteClient.h"
 #include "platform/WindowList.h"
-#include "platform/Workspace.h"
 #include "session/DetectorStatus.h"
-#include "session/RemoteClient.h"
 
 namespace nmt {
 
@@ -16,9 +16,9 @@ struct DetectionPorts {
     platform::AccessibilityPort& accessibility;
     platform::AppleEventsPort& appleEvents;
     platform::WindowListPort& windowList;
-    platform::WorkspacePort& workspace;
+    platform::ApplicationsPort& applications;
     const platform::Clock& clock;
-    RemoteClient client = {};
+    platform::RemoteClient client;
 };
 
 // The header line's date: UTC, "yyyy-MM-dd HH:mm:ss +0000".

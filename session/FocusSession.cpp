@@ -1,6 +1,5 @@
 #include "session/FocusSession.h"
 
-#include "session/RemoteClient.h"
 #include "session/TextEquality.h"
 
 #include <chrono>
@@ -15,7 +14,7 @@ constexpr auto clientActivationDelay = 100ms;
 constexpr auto raiseDelay = 50ms;
 
 std::optional<std::int32_t> remoteClientPID(const FocusPorts& ports) {
-    const auto instances = ports.workspace.runningApplications(ports.client.bundleIdentifier);
+    const auto instances = ports.applications.runningApplications(ports.client.lookup);
     if (instances.empty()) {
         return std::nullopt;
     }
@@ -58,7 +57,7 @@ std::optional<AXElement> findSessionWindow(const FocusPorts& ports,
 
 std::optional<platform::RunningApplication> runningClient(const FocusPorts& ports) {
     if (const auto pid = remoteClientPID(ports)) {
-        return ports.workspace.runningApplication(*pid);
+        return ports.applications.runningApplication(*pid);
     }
     return std::nullopt;
 }
@@ -92,9 +91,9 @@ void raiseSessionWindow(const FocusPorts& ports, const SessionInfo& session) {
         return;
     }
     if (const auto client = runningClient(ports)) {
-        if (!ports.workspace.activate(*client, platform::activateAllWindows)) {
+        if (!ports.applications.activate(*client, platform::activateAllWindows)) {
             note(ports, QStringLiteral("Focus: activation of %1 refused (pid=%2)")
-                            .arg(ports.client.processName)
+                            .arg(ports.client.displayName)
                             .arg(client->processIdentifier));
         }
     }
@@ -105,12 +104,12 @@ void raiseSessionWindow(const FocusPorts& ports, const SessionInfo& session) {
 }  // namespace
 
 void focusSession(const FocusPorts& ports, const SessionInfo& session) {
-    ports.workspace.activateSelfIgnoringOtherApps();
+    ports.applications.activateSelfIgnoringOtherApps();
     // Where activation is cooperative only the active application can hand it over, and only
     // while it handles the user's action: now, not in the later stages.
     if (session.title && !session.title->isEmpty()) {
         if (const auto client = runningClient(ports)) {
-            ports.workspace.yieldActivation(*client);
+            ports.applications.yieldActivation(*client);
         }
     }
     ports.dispatch.mainQueue()->asyncAfter(

@@ -7,9 +7,9 @@
 // activation or raise is noted in the debug log.
 
 #include "platform/Accessibility.h"
+#include "platform/Applications.h"
 #include "platform/Dispatch.h"
-#include "platform/Workspace.h"
-#include "session/RemoteClient.h"
+#include "platform/RemoteClient.h"
 #include "session/SessionInfo.h"
 
 #include <functional>
@@ -18,9 +18,9 @@ namespace nmt {
 
 struct FocusPorts {
     platform::AccessibilityPort& accessibility;
-    platform::WorkspacePort& workspace;
+    platform::ApplicationsPort& applications;
     platform::Dispatcher& dispatch;  // for the main queue
-    RemoteClient client = {};
+    platform::RemoteClient client;
     // A line for the debug log; any thread.
     std::function<void(const QString&)> note = {};
 };

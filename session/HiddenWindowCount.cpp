@@ -1,16 +1,14 @@
 #include "session/HiddenWindowCount.h"
 
-#include "session/RemoteClient.h"
-
 #include <set>
 
 namespace nmt {
 
 using namespace platform;
 
-int countLargeHiddenWindows(WorkspacePort& workspace, WindowListPort& windowList,
-                            const RemoteClient& client, DebugCollector* collector) {
-    const auto instances = workspace.runningApplications(client.bundleIdentifier);
+int countLargeHiddenWindows(ApplicationsPort& applications, WindowListPort& windowList,
+                            const platform::RemoteClient& client, DebugCollector* collector) {
+    const auto instances = applications.runningApplications(client.lookup);
     if (instances.empty()) {
         return 0;
     }

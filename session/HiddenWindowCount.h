@@ -1,9 +1,9 @@
 #pragma once
 
 #include "debuglog/DebugCollector.h"
+#include "platform/Applications.h"
+#include "platform/RemoteClient.h"
 #include "platform/WindowList.h"
-#include "platform/Workspace.h"
-#include "session/RemoteClient.h"
 
 namespace nmt {
 
@@ -12,8 +12,8 @@ inline constexpr double hiddenSessionMinWidth = 1400;
 inline constexpr double hiddenSessionMinHeight = 800;
 
 // Large ordinary windows of every running client instance in the window-server list.
-int countLargeHiddenWindows(platform::WorkspacePort& workspace,
-                            platform::WindowListPort& windowList, const RemoteClient& client,
-                            DebugCollector* collector);
+int countLargeHiddenWindows(platform::ApplicationsPort& applications,
+                            platform::WindowListPort& windowList,
+                            const platform::RemoteClient& client, DebugCollector* collector);
 
 }  // namespace nmt

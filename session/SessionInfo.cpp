@@ -26,7 +26,8 @@ constexpr std::array<SourceName, 4> sourceNames{{
 }  // namespace
 
 bool operator==(const SessionInfo& a, const SessionInfo& b) {
-    if (a.source != b.source || a.title.has_value() != b.title.has_value()) {
+    if (a.source != b.source || a.minimized != b.minimized ||
+        a.title.has_value() != b.title.has_value()) {
         return false;
     }
     return !a.title || textEquals(*a.title, *b.title);

@@ -14,8 +14,10 @@ struct SessionInfo {
 
     std::optional<QString> title;  // as the client reports it, untrimmed
     Source source = Source::axNamed;
+    // The window is minimised (known for Accessibility titles only).
+    bool minimized = false;
 
-    // Same source, and both titles absent or both present and equal as text.
+    // Same source and minimised state, and both titles absent or both present and equal as text.
     friend bool operator==(const SessionInfo& a, const SessionInfo& b);
 };
 

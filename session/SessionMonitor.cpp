@@ -19,6 +19,7 @@ struct PassContext {
 struct SessionMonitor::Impl {
     Impl(Ports ports, std::shared_ptr<DebugLog> log)
         : dispatch(ports.dispatch),
+          workspace(ports.workspace),
           detection(ports.detection),
           debugLog(std::move(log)),
           poller(dispatch, queueLabel(), platform::QualityOfService::utility) {}
@@ -30,6 +31,7 @@ struct SessionMonitor::Impl {
     static void poll(const PassContext& context);
 
     platform::Dispatcher& dispatch;
+    platform::WorkspacePort& workspace;
     const DetectionPorts detection;
     const std::shared_ptr<DebugLog> debugLog;
     platform::Poller poller;
@@ -47,7 +49,7 @@ SessionMonitor::SessionMonitor(Ports ports, std::shared_ptr<DebugLog> debugLog)
 
 SessionMonitor::~SessionMonitor() {
     if (impl_->wakeObserver) {
-        impl_->detection.workspace.removeWakeObserver(*impl_->wakeObserver);
+        impl_->workspace.removeWakeObserver(*impl_->wakeObserver);
     }
 }
 
@@ -59,7 +61,7 @@ void SessionMonitor::start() {
 }
 
 void SessionMonitor::registerWakeObserver() {
-    auto& workspace = impl_->detection.workspace;
+    auto& workspace = impl_->workspace;
     if (impl_->wakeObserver) {
         workspace.removeWakeObserver(*impl_->wakeObserver);
     }
@@ -80,7 +82,7 @@ void SessionMonitor::registerWakeObserver() {
 
 void SessionMonitor::stop(std::function<void()> stopped) {
     if (impl_->wakeObserver) {
-        impl_->detection.workspace.removeWakeObserver(*impl_->wakeObserver);
+        impl_->workspace.removeWakeObserver(*impl_->wakeObserver);
         impl_->wakeObserver.reset();
     }
     impl_->poller.stop(

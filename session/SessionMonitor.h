@@ -6,6 +6,7 @@
 
 #include "debuglog/DebugLog.h"
 #include "platform/Dispatch.h"
+#include "platform/Workspace.h"
 #include "session/DetectSessions.h"
 #include "session/DetectorStatus.h"
 
@@ -24,6 +25,7 @@ class SessionMonitor : public QObject, public std::enable_shared_from_this<Sessi
 public:
     struct Ports {
         DetectionPorts detection;
+        platform::WorkspacePort& workspace;  // for the system-wake notification
         platform::Dispatcher& dispatch;
     };
 

@@ -1,7 +1,8 @@
 #include "session/SystemEventsQuery.h"
 
-#include "session/RemoteClient.h"
 #include "session/TitleExclusion.h"
+
+#include "platform/TitleCap.h"
 
 namespace nmt {
 namespace {
@@ -14,8 +15,8 @@ constexpr std::int64_t errAEPrivilegeError = -10004;
 
 }  // namespace
 
-QString systemEventsWindowNamesScript(const RemoteClient& client) {
-    const QString process = QStringLiteral("process \"") + client.processName + QLatin1Char('"');
+QString systemEventsWindowNamesScript(const platform::RemoteClient& client) {
+    const QString process = QStringLiteral("process \"") + client.displayName + QLatin1Char('"');
     const QStringList lines{
         QStringLiteral("tell application \"System Events\""),
         QStringLiteral("    if exists (") + process + QStringLiteral(") then"),
@@ -39,14 +40,16 @@ QStringList splitSystemEventsOutput(const QString& output) {
     for (const auto& piece : output.split(QLatin1Char('\n'))) {
         QString name = piece.trimmed();
         if (!name.isEmpty()) {
-            names.append(std::move(name));
+            // Cut as the Accessibility titles are, so that the same window's name and title
+            // stay equal.
+            names.append(platform::cappedTitle(std::move(name)));
         }
     }
     return names;
 }
 
 SystemEventsNames querySystemEventsWindowNames(AppleEventsPort& appleEvents,
-                                               const RemoteClient& client,
+                                               const platform::RemoteClient& client,
                                                DebugCollector* collector) {
     auto script = appleEvents.createScript(systemEventsWindowNamesScript(client));
     if (!script) {
@@ -70,7 +73,7 @@ SystemEventsNames querySystemEventsWindowNames(AppleEventsPort& appleEvents,
     const QStringList raw = splitSystemEventsOutput(result.stringValue.value_or(QString()));
     SystemEventsNames kept;
     for (const auto& name : raw) {
-        if (!isExcludedTitle(name)) {
+        if (!isExcludedTitle(name, client)) {
             kept.names.append(name);
         }
     }

@@ -2,7 +2,7 @@
 
 #include "debuglog/DebugCollector.h"
 #include "platform/AppleEvents.h"
-#include "session/RemoteClient.h"
+#include "platform/RemoteClient.h"
 
 #include <QStringList>
 
@@ -14,13 +14,13 @@ struct SystemEventsNames {
 };
 
 // The AppleScript that asks System Events for the names of the client's windows.
-QString systemEventsWindowNamesScript(const RemoteClient& client = {});
+QString systemEventsWindowNamesScript(const platform::RemoteClient& client);
 
 // The script's output split into trimmed, non-empty lines.
 QStringList splitSystemEventsOutput(const QString& output);
 
 SystemEventsNames querySystemEventsWindowNames(platform::AppleEventsPort& appleEvents,
-                                               const RemoteClient& client,
+                                               const platform::RemoteClient& client,
                                                DebugCollector* collector);
 
 }  // namespace nmt

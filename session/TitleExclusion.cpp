@@ -1,19 +1,11 @@
 #include "session/TitleExclusion.h"
 
-#include <QSet>
-#include <QStringList>
-
 namespace nmt {
 namespace {
 
-const QSet<QString>& excludedExactTitles() {
+// Placeholders and this application's own windows, whatever the client.
+const QSet<QString>& alwaysExcludedTitles() {
     static const QSet<QString> titles{
-        QStringLiteral("Connection Center"),
-        QStringLiteral("Devices"),
-        QStringLiteral("Options"),
-        QStringLiteral("RemoteApps"),
-        QStringLiteral("Preferences"),
-        QStringLiteral("About"),
         QStringLiteral("-"),
         QString(),
         QStringLiteral("Norvane Session Tracker"),
@@ -22,33 +14,15 @@ const QSet<QString>& excludedExactTitles() {
     return titles;
 }
 
-// Input-method and text-services windows of a remote Windows system.
-const QStringList& excludedTitleFragments() {
-    static const QStringList fragments{
-        QStringLiteral("Cicero"),
-        QStringLiteral("CiceroUIWndFrame"),
-        QStringLiteral("MSCTFIME"),
-        QStringLiteral("FloatingLangBar"),
-        QStringLiteral("TF_FloatingLangBar"),
-        QStringLiteral("Default IME"),
-        QStringLiteral("MSCTFIME UI"),
-        QStringLiteral("IME_"),
-        QStringLiteral("UIWndFrame"),
-        QStringLiteral("CTF"),
-        QStringLiteral("TSF_"),
-    };
-    return fragments;
-}
-
 }  // namespace
 
-bool isExcludedTitle(const QString& title) {
+bool isExcludedTitle(const QString& title, const platform::RemoteClient& client) {
     const QString trimmed = title.trimmed();
-    if (excludedExactTitles().contains(trimmed)) {
+    if (alwaysExcludedTitles().contains(trimmed) || client.excludedTitles.contains(trimmed)) {
         return true;
     }
     const QString upper = trimmed.toUpper();
-    for (const auto& fragment : excludedTitleFragments()) {
+    for (const auto& fragment : client.excludedTitleFragments) {
         if (upper.contains(fragment.toUpper())) {
             return true;
         }

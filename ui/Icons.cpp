@@ -17,6 +17,8 @@ QString resourcePath(Glyph glyph) {
             return QStringLiteral(":/icons/info.svg");
         case Glyph::cross:
             return QStringLiteral(":/icons/cross.svg");
+        case Glyph::minimized:
+            return QStringLiteral(":/icons/minimized.svg");
     }
     return {};
 }

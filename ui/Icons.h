@@ -10,7 +10,7 @@
 
 namespace nmt::ui {
 
-enum class Glyph { warning, window, info, cross };
+enum class Glyph { warning, window, info, cross, minimized };
 
 // The glyph filled with `color`, at `size` logical pixels and the screen's pixel ratio.
 QPixmap glyphPixmap(Glyph glyph, QColor color, QSize size, qreal devicePixelRatio = 1.0);

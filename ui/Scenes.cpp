@@ -8,8 +8,8 @@
 
 namespace nmt::ui {
 
-Scenes::Scenes(const UiEnvironment& env, Runners runners, platform::StatusItemPort& statusItem,
-               QObject* parent)
+Scenes::Scenes(const UiEnvironment& env, DiagnosticRunners runners,
+               platform::StatusItemPort& statusItem, QObject* parent)
     : QObject(parent),
       env_(env),
       runners_(std::move(runners)),
@@ -30,7 +30,7 @@ void Scenes::showAtLaunch() {
 
 void Scenes::openMainWindow() {
     if (!window_) {
-        window_ = new MainWindow(runners_.reach, runners_.monitor, runners_.traceRoute, env_);
+        window_ = new MainWindow(runners_, env_);
         window_->setAttribute(Qt::WA_DeleteOnClose);
         // The menu's Quit shortcut works wherever the application has the keyboard.
         auto* quit = new QShortcut(quitShortcut(), window_);

@@ -1,9 +1,10 @@
 #pragma once
 
-// The two ways the application shows itself: the main window, opened at launch and again from
-// the menu, and the menu-bar item, which stays for the application's lifetime.
+// The root of the user interface: the two scenes in which the application shows itself, the main
+// window (opened at launch and again from the menu) and the menu-bar item (there for the
+// application's lifetime). Every view is made under it, from the shared objects it is given.
 
-#include "diagnostics/ScriptRunner.h"
+#include "diagnostics/DiagnosticRunners.h"
 #include "platform/StatusItem.h"
 #include "ui/UiEnvironment.h"
 
@@ -17,18 +18,12 @@ namespace nmt::ui {
 class MainWindow;
 class MenuBarItem;
 
-struct Runners {
-    std::shared_ptr<ScriptRunner> reach;
-    std::shared_ptr<ScriptRunner> monitor;
-    std::shared_ptr<ScriptRunner> traceRoute;
-};
-
 class Scenes : public QObject {
     Q_OBJECT
 
 public:
-    Scenes(const UiEnvironment& env, Runners runners, platform::StatusItemPort& statusItem,
-           QObject* parent = nullptr);
+    Scenes(const UiEnvironment& env, DiagnosticRunners runners,
+           platform::StatusItemPort& statusItem, QObject* parent = nullptr);
     ~Scenes() override;
 
     // Opens the main window and shows the menu-bar item.
@@ -43,7 +38,7 @@ public:
 
 private:
     const UiEnvironment env_;
-    const Runners runners_;
+    const DiagnosticRunners runners_;
     QPointer<MainWindow> window_;
     std::unique_ptr<MenuBarItem> menuBarItem_;
 };

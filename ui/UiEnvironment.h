@@ -4,14 +4,13 @@
 // ports behind focusing, reports and opening links.
 
 #include "permissions/PermissionsService.h"
+#include "platform/ApplicationVersion.h"
 #include "platform/Dispatch.h"
+#include "platform/Files.h"
 #include "platform/LoginItem.h"
-#include "platform/Processes.h"
 #include "platform/Workspace.h"
 #include "session/FocusSession.h"
 #include "session/SessionMonitor.h"
-
-#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -27,12 +26,18 @@ struct UiEnvironment {
     platform::WorkspacePort& workspace;
     // Wall time of run starts and ends.
     const platform::Clock& clock;
+    // Queues for work the window hands off (listing the Desktop) and the main queue.
+    platform::Dispatcher& dispatch;
     // The application's orderly quit.
     std::function<void()> quit = [] {};
-    // The application's information dictionary, for the version line.
-    QVariantMap applicationInfo = {};
+    // For the version line.
+    platform::ApplicationVersion applicationVersion = {};
     // "Start at Login" in the menu; none where the application offers no such switch.
     platform::LoginItemPort* loginItem = nullptr;
+    // Where the sessions are read from, for the user; empty where there is only one way.
+    QString sessionSource = {};
+    // Whether the desktop shows the menu-bar item; without it the window lists the sessions.
+    bool statusItemAvailable = true;
 };
 
 }  // namespace nmt::ui

@@ -3,7 +3,7 @@
 // Files on Linux: the home folder from HOME, the Desktop folder the desktop names, listings without
 // a hidden attribute (a leading dot hides), and the freedesktop Trash.
 
-#include "platform/Processes.h"
+#include "platform/Files.h"
 
 namespace nmt::platform {
 

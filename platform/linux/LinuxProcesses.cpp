@@ -33,6 +33,7 @@ using posix::Fd;
 using posix::readChunk;
 using posix::readRest;
 using posix::ReadResult;
+using posix::spawnFailure;
 using posix::terminationStatus;
 
 // What the handle and its watcher thread share: the terminate request, whether the handle went
@@ -178,7 +179,7 @@ LaunchResult LinuxProcesses::launch(const ChildCommand& command, ChildCallbacks 
     const int error = posix::spawnInOwnGroup(command, writeEnd.get(), 0, pid);
     writeEnd.reset();
     if (error != 0) {
-        return failure(error);
+        return spawnFailure(command.executable, error);
     }
 
     auto abandon = [pid](int error) -> LaunchResult {

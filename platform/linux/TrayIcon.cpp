@@ -1,7 +1,5 @@
 #include "platform/linux/TrayIcon.h"
 
-#include "ui/Icons.h"
-
 #include <QFont>
 #include <QFontMetrics>
 #include <QHash>
@@ -16,8 +14,6 @@
 
 namespace nmt::platform {
 namespace {
-
-using ui::Glyph;
 
 // Below this side the count is drawn without its "●": at 16 to 24 px "12●" is three glyphs in
 // a few pixels each, and blurs.
@@ -89,7 +85,8 @@ void drawBadge(QPainter& painter, const QString& badge, int side) {
     painter.drawText(inner, Qt::AlignCenter, badge);
 }
 
-QPixmap drawn(const StatusLabel& label, int side, const QPalette& palette) {
+QPixmap drawn(const StatusLabel& label, int side, const SymbolDrawing& drawing,
+              const QPalette& palette) {
     QPixmap pixmap(side, side);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -98,15 +95,17 @@ QPixmap drawn(const StatusLabel& label, int side, const QPalette& palette) {
     if (auto* symbol = std::get_if<StatusSymbol>(&label)) {
         const QColor ink = palette.color(QPalette::Active, QPalette::WindowText);
         const QColor rim = isDark(ink) ? QColor(255, 255, 255, 170) : QColor(0, 0, 0, 170);
-        const Glyph glyph = *symbol == StatusSymbol::warning ? Glyph::warning : Glyph::window;
+        if (!drawing) {
+            return pixmap;
+        }
         const int inner = side - 2;
-        const QPixmap halo = ui::glyphPixmap(glyph, rim, QSize(inner, inner));
+        const QPixmap halo = drawing(*symbol, rim, inner);
         for (int dx = 0; dx <= 2; ++dx) {
             for (int dy = 0; dy <= 2; ++dy) {
                 painter.drawPixmap(dx, dy, halo);
             }
         }
-        painter.drawPixmap(1, 1, ui::glyphPixmap(glyph, ink, QSize(inner, inner)));
+        painter.drawPixmap(1, 1, drawing(*symbol, ink, inner));
         return pixmap;
     }
     drawBadge(painter, badgeOf(std::get<QString>(label), side), side);
@@ -119,8 +118,8 @@ constexpr std::array<int, 6> sides{16, 22, 24, 32, 48, 64};
 // that shows one size never pays for the others.
 class TrayIconEngine final : public QIconEngine {
 public:
-    TrayIconEngine(StatusLabel label, QPalette palette)
-        : label_(std::move(label)), palette_(std::move(palette)) {}
+    TrayIconEngine(StatusLabel label, SymbolDrawing drawing, QPalette palette)
+        : label_(std::move(label)), drawing_(std::move(drawing)), palette_(std::move(palette)) {}
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
         // As an icon holding all six would answer: the drawing that fits, scaled down if need be,
@@ -165,20 +164,21 @@ private:
     const QPixmap& drawnAt(int side) {
         auto it = drawings_.find(side);
         if (it == drawings_.end()) {
-            it = drawings_.emplace(side, drawn(label_, side, palette_)).first;
+            it = drawings_.emplace(side, drawn(label_, side, drawing_, palette_)).first;
         }
         return it->second;
     }
 
     StatusLabel label_;
+    SymbolDrawing drawing_;
     QPalette palette_;
     std::map<int, QPixmap> drawings_;
 };
 
 }  // namespace
 
-QIcon trayIconFor(const StatusLabel& label, const QPalette& palette) {
-    return QIcon(new TrayIconEngine(label, palette));
+QIcon trayIconFor(const StatusLabel& label, const SymbolDrawing& drawing, const QPalette& palette) {
+    return QIcon(new TrayIconEngine(label, drawing, palette));
 }
 
 }  // namespace nmt::platform

@@ -15,6 +15,8 @@ namespace nmt::platform {
 // The symbols take the colour of the panel's text from `palette` (the theme's, which trays
 // follow), with a thin rim of the opposite tone; the count is white on a filled blue badge,
 // which reads on light and dark panels alike.
-QIcon trayIconFor(const StatusLabel& label, const QPalette& palette = QGuiApplication::palette());
+// The symbols are the application's drawings (`drawing`).
+QIcon trayIconFor(const StatusLabel& label, const SymbolDrawing& drawing,
+                  const QPalette& palette = QGuiApplication::palette());
 
 }  // namespace nmt::platform

@@ -35,7 +35,7 @@ TrayStatusItem::TrayStatusItem(QObject* parent) : QObject(parent) {
 
 void TrayStatusItem::setLabel(const StatusLabel& label, const QString& toolTip) {
     label_ = label;
-    tray_.setIcon(trayIconFor(label));
+    tray_.setIcon(trayIconFor(label, drawing_));
     tray_.setToolTip(toolTip);
 }
 
@@ -56,6 +56,14 @@ void TrayStatusItem::setMenu(std::vector<status_menu::Entry> entries) {
                         a->setCheckable(true);
                         a->setChecked(*e.checked);
                     }
+                    if (e.marker && drawing_) {
+                        const QColor text = menu_.palette().color(QPalette::Active, QPalette::Text);
+                        QIcon marker;
+                        for (const int side : {16, 32}) {
+                            marker.addPixmap(drawing_(*e.marker, text, side));
+                        }
+                        a->setIcon(marker);
+                    }
                     return a;
                 },
                 [this](status_menu::Separator&) { return menu_.addSeparator(); },
@@ -73,7 +81,7 @@ bool TrayStatusItem::eventFilter(QObject* watched, QEvent* event) {
     // Watching the menu rather than the whole application keeps this off every other event.
     if (event->type() == QEvent::ApplicationPaletteChange && watched == &menu_) {
         if (label_) {
-            tray_.setIcon(trayIconFor(*label_));
+            tray_.setIcon(trayIconFor(*label_, drawing_));
         }
         return false;
     }
@@ -93,6 +101,13 @@ bool TrayStatusItem::eventFilter(QObject* watched, QEvent* event) {
 
 void TrayStatusItem::show() {
     tray_.show();
+}
+
+void TrayStatusItem::setSymbolDrawing(SymbolDrawing drawing) {
+    drawing_ = std::move(drawing);
+    if (label_) {
+        tray_.setIcon(trayIconFor(*label_, drawing_));
+    }
 }
 
 bool TrayStatusItem::isAvailable() const {

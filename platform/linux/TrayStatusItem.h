@@ -23,6 +23,7 @@ public:
     void setMenu(std::vector<status_menu::Entry> entries) override;
     void show() override;
     bool isAvailable() const override;
+    void setSymbolDrawing(SymbolDrawing drawing) override;
 
     QSystemTrayIcon& trayIcon() { return tray_; }
     QMenu& menu() { return menu_; }
@@ -35,6 +36,7 @@ private:
     QMenu menu_;
     QSystemTrayIcon tray_;
     std::optional<StatusLabel> label_;
+    SymbolDrawing drawing_;
 };
 
 }  // namespace nmt::platform

@@ -110,6 +110,25 @@ QString fromCFString(CFStringRef text) {
     return result;
 }
 
+QString prefixFromCFString(CFStringRef text, qsizetype maxLength, bool& cut) {
+    cut = false;
+    if (!text) {
+        return {};
+    }
+    const CFIndex length = CFStringGetLength(text);
+    CFIndex kept = length;
+    if (length > maxLength) {
+        cut = true;
+        kept = static_cast<CFIndex>(maxLength);
+    }
+    QString result(kept, Qt::Uninitialized);
+    CFStringGetCharacters(text, CFRangeMake(0, kept), reinterpret_cast<UniChar*>(result.data()));
+    if (cut && !result.isEmpty() && result.back().isHighSurrogate()) {
+        result.chop(1);
+    }
+    return result;
+}
+
 std::optional<PropertyValue> toPropertyValue(CFTypeRef value) {
     return macos::toPropertyValue(CFReader{}, value);
 }

@@ -17,6 +17,9 @@ namespace nmt::platform::macos {
 
 CFRef<CFStringRef> makeCFString(const QString& text);
 QString fromCFString(CFStringRef text);
+// At most `maxLength` code units of the text, not ending inside a surrogate pair; `cut`: there
+// was more.
+QString prefixFromCFString(CFStringRef text, qsizetype maxLength, bool& cut);
 
 // Absent for values a property list cannot hold.
 std::optional<PropertyValue> toPropertyValue(CFTypeRef value);

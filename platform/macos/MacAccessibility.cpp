@@ -1,5 +1,6 @@
 #include "platform/macos/MacAccessibility.h"
 
+#include "platform/TitleCap.h"
 #include "platform/macos/CFRef.h"
 #include "platform/macos/CFValues.h"
 
@@ -65,6 +66,14 @@ AXCopyResult MacAccessibility::copyAttributeValue(const AXElement& element,
     const auto name = makeCFString(attribute);
     CFRef<CFTypeRef> value;
     const AXError error = AXUIElementCopyAttributeValue(ref, name.get(), value.out());
+    if (error == kAXErrorSuccess && attribute == QLatin1String("AXTitle") && value &&
+        CFGetTypeID(value.get()) == CFStringGetTypeID()) {
+        // A title may be of any length: only what is kept of it is copied out (TitleCap.h).
+        bool cut = false;
+        QString title =
+            prefixFromCFString(static_cast<CFStringRef>(value.get()), maxTitleLength, cut);
+        return {error, AXValue(cappedTitle(std::move(title), cut))};
+    }
     return toCopyResult(error, value.get());
 }
 

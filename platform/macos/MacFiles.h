@@ -3,7 +3,7 @@
 // Files on macOS through NSFileManager: the home folder, listings that skip hidden files (a leading
 // dot or the hidden flag), content modification dates and the user's Trash.
 
-#include "platform/Processes.h"
+#include "platform/Files.h"
 
 namespace nmt::platform::macos {
 

@@ -1,8 +1,11 @@
 // The macOS composition: every port on the platform's own services.
 
 #include "platform/Platform.h"
+#include "platform/WindowsApp.h"
+#include "platform/macos/BundleVersion.h"
 #include "platform/macos/MacAccessibility.h"
 #include "platform/macos/MacAppleEvents.h"
+#include "platform/macos/MacApplications.h"
 #include "platform/macos/MacBundle.h"
 #include "platform/macos/MacDispatcher.h"
 #include "platform/macos/MacFiles.h"
@@ -18,32 +21,24 @@ namespace {
 
 class MacPlatform final : public Platform {
 public:
-    explicit MacPlatform(PlatformOptions options)
-        : options_(std::move(options)), accessibility_([this] { openAccessibilityPage(); }) {}
+    MacPlatform() : accessibility_([this] { openAccessibilityPage(); }) {}
 
     Dispatcher& dispatch() override { return dispatch_; }
     AccessibilityPort& accessibility() override { return accessibility_; }
     AppleEventsPort& appleEvents() override { return appleEvents_; }
     WindowListPort& windowList() override { return windowList_; }
+    ApplicationsPort& applications() override { return applications_; }
     WorkspacePort& workspace() override { return workspace_; }
     ProcessesPort& processes() override { return processes_; }
     FilesPort& files() override { return files_; }
+    RemoteClient remoteClient() override { return windowsApp(); }
     StatusItemPort& statusItem() override { return statusItem_; }
     LoginItemPort& loginItem() override { return loginItem_; }
 
     QString scriptDirectory() override { return macos::bundleScriptDirectory(); }
 
-    QVariantMap applicationInfo() override {
-        const PropertyDict info = macos::bundleInfoDictionary();
-        QVariantMap result;
-        for (const char* key : {"CFBundleShortVersionString", "CFBundleVersion"}) {
-            if (const PropertyValue* value = lookup(info, QString::fromLatin1(key))) {
-                if (const QString* text = value->asText()) {
-                    result.insert(QString::fromLatin1(key), *text);
-                }
-            }
-        }
-        return result;
+    ApplicationVersion applicationVersion() override {
+        return macos::versionFromInfoDictionary(macos::bundleInfoDictionary());
     }
 
     void onTerminationRequest(std::function<void()> handler) override {
@@ -60,12 +55,12 @@ private:
         });
     }
 
-    PlatformOptions options_;
     // Declared first, destroyed last: the other ports' work may still reach the queues.
     macos::MacDispatcher dispatch_;
     macos::MacAccessibility accessibility_;
     macos::MacAppleEvents appleEvents_;
     macos::MacWindowList windowList_;
+    macos::MacApplications applications_;
     macos::MacWorkspace workspace_;
     macos::MacProcesses processes_;
     macos::MacFiles files_;
@@ -76,8 +71,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Platform> makePlatform(PlatformOptions options) {
-    return std::make_unique<MacPlatform>(std::move(options));
+// The macOS adapters have nothing to note in the debug log.
+std::unique_ptr<Platform> makePlatform(PlatformOptions) {
+    return std::make_unique<MacPlatform>();
 }
 
 }  // namespace nmt::platform

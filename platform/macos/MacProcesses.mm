@@ -24,6 +24,7 @@ namespace nmt::platform::macos {
 namespace {
 
 using posix::failure;
+using posix::spawnFailure;
 using posix::Fd;
 using posix::ReadResult;
 using posix::readChunk;
@@ -184,7 +185,7 @@ LaunchResult MacProcesses::launch(const ChildCommand& command, ChildCallbacks ca
         posix::spawnInOwnGroup(command, writeEnd.get(), POSIX_SPAWN_CLOEXEC_DEFAULT, pid);
     writeEnd.reset();
     if (error != 0) {
-        return failure(error);
+        return spawnFailure(command.executable, error);
     }
 
     auto abandon = [pid](int error) -> LaunchResult {

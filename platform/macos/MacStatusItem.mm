@@ -57,6 +57,8 @@ NSString* symbolName(StatusSymbol symbol) {
             return toNSString(QStringLiteral("exclamationmark.triangle.fill"));
         case StatusSymbol::window:
             return toNSString(QStringLiteral("macwindow"));
+        case StatusSymbol::minimized:
+            return toNSString(QStringLiteral("minus.rectangle"));
     }
     return toNSString(QStringLiteral("macwindow"));
 }
@@ -118,6 +120,10 @@ void MacStatusItem::setMenu(std::vector<status_menu::Entry> entries) {
             item.enabled = YES;
             if (action->checked) {
                 item.state = *action->checked ? NSControlStateValueOn : NSControlStateValueOff;
+            }
+            if (action->marker) {
+                item.image = [NSImage imageWithSystemSymbolName:symbolName(*action->marker)
+                                       accessibilityDescription:nil];
             }
             actions.push_back(target);
             [menu addItem:item];

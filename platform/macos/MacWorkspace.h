@@ -1,7 +1,6 @@
 #pragma once
 
-// Applications and the workspace on macOS: NSRunningApplication, the application object,
-// NSWorkspace's URL opening and its wake notification.
+// The workspace on macOS: NSWorkspace's URL opening and its wake notification.
 
 #include "platform/WakeObservers.h"
 #include "platform/Workspace.h"
@@ -15,12 +14,6 @@ class MacWorkspace final : public WorkspacePort {
 public:
     MacWorkspace();
     ~MacWorkspace() override;
-
-    std::vector<RunningApplication> runningApplications(const QString& bundleIdentifier) override;
-    std::optional<RunningApplication> runningApplication(std::int32_t pid) override;
-    bool activate(const RunningApplication& app, unsigned options) override;
-    void activateSelfIgnoringOtherApps() override;
-    void yieldActivation(const RunningApplication& app) override;
 
     bool openURL(const QUrl& url) override;
 

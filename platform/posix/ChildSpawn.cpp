@@ -55,6 +55,10 @@ LaunchFailure failure(int error) {
     return {QString::fromStdString(std::generic_category().message(error))};
 }
 
+LaunchFailure spawnFailure(const QString& executable, int error) {
+    return {QStringLiteral("Cannot start %1: %2").arg(executable, failure(error).description)};
+}
+
 std::int32_t terminationStatus(int waitStatus) {
     if (WIFEXITED(waitStatus)) {
         return WEXITSTATUS(waitStatus);

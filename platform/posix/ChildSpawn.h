@@ -41,6 +41,8 @@ private:
 };
 
 LaunchFailure failure(int error);
+// A child that could not be started, in words that name its program.
+LaunchFailure spawnFailure(const QString& executable, int error);
 
 // The exit code after a normal exit, the signal number after a death by signal (a terminated
 // child reports 15).

@@ -7,6 +7,7 @@
 
 #include "platform/Accessibility.h"
 #include "platform/PropertyValue.h"
+#include "platform/WindowsApp.h"
 
 #include <QString>
 
@@ -17,8 +18,6 @@
 #include <vector>
 
 namespace nmt::sim {
-
-inline const QString defaultClientBundleIdentifier = QStringLiteral("com.microsoft.rdc.macos");
 
 struct Window {
     std::optional<QString> title = QString();  // absent: AXTitle answers "no value"
@@ -40,7 +39,7 @@ struct Window {
 
 struct Client {
     std::int32_t pid = 0;
-    QString bundleIdentifier = defaultClientBundleIdentifier;
+    QString bundleIdentifier = platform::remoteClientBundleIdentifier;
     std::vector<Window> windows;
     std::optional<platform::AXCopyResult> axWindowsOverride;
     // False: the system refuses to activate it.

@@ -6,9 +6,15 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace nmt::sim {
 namespace {
@@ -418,15 +424,30 @@ DocumentResult parseDesktopDocument(const QByteArray& json) {
 }
 
 DocumentResult readDesktopDocument(const QString& path) {
-    QFile file(path);
+    const auto unreadable = [&path](const QString& why) {
+        return DocumentProblem{QStringLiteral("cannot read %1: %2").arg(path, why)};
+    };
+    // Opened without waiting, so that a FIFO or a device under the name cannot hold the caller,
+    // and read only when it is a regular file.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return unreadable(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return unreadable(QStringLiteral("not a regular file"));
+    }
+    QFile file;
     // Unbuffered: the bytes go straight into the document's own buffer.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        return DocumentProblem{QStringLiteral("cannot read %1: %2").arg(path, file.errorString())};
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return unreadable(file.errorString());
     }
     // Read one byte more than allowed, so that an oversized file is refused without reading it all.
     const auto json = readAtMost(file, maxDocumentBytes + 1);
     if (!json || file.error() != QFileDevice::NoError) {
-        return DocumentProblem{QStringLiteral("cannot read %1: %2").arg(path, file.errorString())};
+        return unreadable(file.errorString());
     }
     return parseDesktopDocument(*json);
 }

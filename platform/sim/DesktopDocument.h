@@ -24,6 +24,8 @@ using DocumentResult = std::variant<Desktop, DocumentProblem>;
 inline constexpr qint64 maxDocumentBytes = 4 * 1024 * 1024;
 
 DocumentResult parseDesktopDocument(const QByteArray& json);
+// Only a regular file is read; anything else (a FIFO, a device, a folder) is unreadable, and
+// nothing waits for it.
 DocumentResult readDesktopDocument(const QString& path);
 
 }  // namespace nmt::sim

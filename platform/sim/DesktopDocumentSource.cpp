@@ -1,9 +1,11 @@
 #include "platform/sim/DesktopDocumentSource.h"
 
+#include "platform/PrivateFile.h"
 #include "platform/sim/DesktopDocument.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -108,17 +110,22 @@ void appendEventLine(const QString& path, const Event& e) {
     } else if (auto* asked = std::get_if<event::PermissionAsked>(&e); asked && asked->askUser) {
         line["event"] = "automationQuestion";
     } else {
-        // The polls' permission checks (one every poll) and opened URLs are not logged.
+        // Permission queries (one every poll) are not part of the focus log.
         return;
     }
     // The sink runs on the thread that caused the event.
     const QCoreApplication* app = QCoreApplication::instance();
     line["mainThread"] = app && QThread::currentThread() == app->thread();
     line["time"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+    // Beside a document the user chose: a link planted under the log's name is not written
+    // through, and neither is a folder of someone else.
+    platform::PrivateFile file =
+        platform::openPrivateFile(path, platform::PrivateFileMode::keepContents);
+    if (!file.file) {
+        qWarning().noquote() << "Event not logged:" << file.problem;
+        return;
     }
+    file.file->write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
 }
 
 }  // namespace nmt::sim

@@ -1,5 +1,7 @@
 #include "platform/sim/SimulatedDesktop.h"
 
+#include "platform/TitleCap.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -176,14 +178,6 @@ void SimulatedDesktop::record(Event e) {
     }
 }
 
-void SimulatedDesktop::simulateWake() {
-    wakeObservers_.notify();
-}
-
-std::size_t SimulatedDesktop::wakeObserverCount() const {
-    return wakeObservers_.size();
-}
-
 // Accessibility
 
 bool SimulatedDesktop::isProcessTrusted() {
@@ -261,7 +255,8 @@ AXCopyResult SimulatedDesktop::copyAttributeValue(const AXElement& element,
         if (!window->title) {
             return {ax_error::noValue, std::nullopt};
         }
-        return {ax_error::success, AXValue(*window->title)};
+        // As the title enters from the window server: an endless one is cut here.
+        return {ax_error::success, AXValue(cappedTitle(*window->title))};
     }
     if (attribute == QLatin1String("AXSubrole")) {
         return {ax_error::success, AXValue(window->subrole)};
@@ -354,7 +349,7 @@ system_events::Answer SimulatedDesktop::systemEventsAnswer(const Desktop& d) {
             {{appleScriptErrorNumberKey, PropertyValue{std::int64_t(errAEEventNotPermitted)}}}};
     }
     // System Events finds the first process with the client's name.
-    const auto clients = clientsWithBundle(d, defaultClientBundleIdentifier);
+    const auto clients = clientsWithBundle(d, remoteClientBundleIdentifier);
     if (clients.empty()) {
         return system_events::Output{std::nullopt};
     }
@@ -501,8 +496,12 @@ std::optional<PropertyValue> SimulatedDesktop::copyWindowInfo(std::uint32_t, std
 
 // Applications and workspace
 
-std::vector<RunningApplication> SimulatedDesktop::runningApplications(
-    const QString& bundleIdentifier) {
+std::vector<RunningApplication> SimulatedDesktop::runningApplications(const ClientLookup& lookup) {
+    const auto* bundle = std::get_if<BundleIdentifier>(&lookup);
+    if (!bundle) {
+        return {};
+    }
+    const QString& bundleIdentifier = bundle->value;
     std::vector<RunningApplication> result;
     const Snapshot snap = snapshot();
     const Desktop& d = *snap;
@@ -537,19 +536,6 @@ void SimulatedDesktop::activateSelfIgnoringOtherApps() {
 
 void SimulatedDesktop::yieldActivation(const RunningApplication& app) {
     record(event::ActivationYielded{app.processIdentifier});
-}
-
-bool SimulatedDesktop::openURL(const QUrl& url) {
-    record(event::UrlOpened{url});
-    return true;
-}
-
-WakeObserverToken SimulatedDesktop::addWakeObserver(std::function<void()> onWake) {
-    return wakeObservers_.add(std::move(onWake));
-}
-
-void SimulatedDesktop::removeWakeObserver(WakeObserverToken token) {
-    wakeObservers_.remove(token);
 }
 
 }  // namespace nmt::sim

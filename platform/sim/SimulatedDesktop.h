@@ -5,9 +5,8 @@
 // application gives it a provider that reads a document on every call.
 
 #include "platform/AppleEvents.h"
-#include "platform/WakeObservers.h"
+#include "platform/Applications.h"
 #include "platform/WindowList.h"
-#include "platform/Workspace.h"
 #include "platform/sim/Desktop.h"
 
 #include <atomic>
@@ -40,10 +39,6 @@ struct PermissionAsked {
     bool askUser;
     bool operator==(const PermissionAsked&) const = default;
 };
-struct UrlOpened {
-    QUrl url;
-    bool operator==(const UrlOpened&) const = default;
-};
 // The user was asked to grant Accessibility (the platform's prompt and settings page).
 struct AccessibilityGrantRequested {
     bool operator==(const AccessibilityGrantRequested&) const = default;
@@ -66,8 +61,8 @@ struct WindowAttributeSet {
 }  // namespace event
 using Event =
     std::variant<event::SelfActivated, event::AppActivated, event::WindowRaised,
-                 event::PermissionAsked, event::UrlOpened, event::AccessibilityGrantRequested,
-                 event::TargetLaunched, event::ActivationYielded, event::WindowAttributeSet>;
+                 event::PermissionAsked, event::AccessibilityGrantRequested, event::TargetLaunched,
+                 event::ActivationYielded, event::WindowAttributeSet>;
 
 // One call of an Accessibility, Apple Events or window-server operation, and the thread it came
 // from: what a test needs to see which work runs on the main thread.
@@ -79,7 +74,7 @@ struct PortCall {
 class SimulatedDesktop final : public platform::AccessibilityPort,
                                public platform::AppleEventsPort,
                                public platform::WindowListPort,
-                               public platform::WorkspacePort {
+                               public platform::ApplicationsPort {
 public:
     using Provider = std::function<Desktop()>;
     // A provider that hands out a shared, unchanging value: every call of every port reads it
@@ -114,9 +109,6 @@ public:
     std::size_t liveDescriptorCount() const;
     // Accessibility elements handed out and not yet released.
     long liveElementCount() const;
-    // Delivers a system wake to every observer.
-    void simulateWake();
-    std::size_t wakeObserverCount() const;
 
     // Accessibility
     bool isProcessTrusted() override;
@@ -148,16 +140,13 @@ public:
     std::optional<platform::PropertyValue> copyWindowInfo(std::uint32_t options,
                                                           std::uint32_t relativeToWindow) override;
 
-    // Applications and workspace
+    // Applications, found by bundle identifier as on macOS.
     std::vector<platform::RunningApplication> runningApplications(
-        const QString& bundleIdentifier) override;
+        const platform::ClientLookup& client) override;
     std::optional<platform::RunningApplication> runningApplication(std::int32_t pid) override;
     bool activate(const platform::RunningApplication& app, unsigned options) override;
     void activateSelfIgnoringOtherApps() override;
     void yieldActivation(const platform::RunningApplication& app) override;
-    bool openURL(const QUrl& url) override;
-    platform::WakeObserverToken addWakeObserver(std::function<void()> onWake) override;
-    void removeWakeObserver(platform::WakeObserverToken token) override;
 
     // The derived answers, also used by the document reader's users.
     static system_events::Answer systemEventsAnswer(const Desktop& desktop);
@@ -185,7 +174,6 @@ private:
     bool targetLaunched_ = false;
     std::set<std::uint64_t> liveDescriptors_;
     std::uint64_t nextDescriptor_ = 1;
-    platform::WakeObservers wakeObservers_;
     const std::shared_ptr<std::atomic<long>> liveElements_ = std::make_shared<std::atomic<long>>(0);
 };
 

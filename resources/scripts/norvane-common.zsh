@@ -7,7 +7,8 @@ zmodload zsh/datetime zsh/zselect zsh/net/tcp zsh/parameter zsh/system zsh/mathf
     print -r -- "This zsh lacks the modules the diagnostics need (datetime, zselect, net/tcp, system, mathfunc, mapfile)." >&2
     exit 1
 }
-zmodload -F zsh/files b:zf_mkdir b:zf_mv b:zf_rm b:zf_chmod || exit 1
+zmodload -F zsh/files b:zf_mkdir b:zf_mv b:zf_rm b:zf_chmod b:zf_ln || exit 1
+zmodload -F zsh/stat b:zstat || exit 1
 # typeset_silent: a `local` that names a variable again (in a loop) must not print its value.
 setopt extended_glob no_nomatch typeset_silent
 export LC_ALL=C
@@ -435,10 +436,23 @@ nv_reverse_name() {
     REPLY=$name
 }
 
-# Process list: NV_PROC_PIDS / NV_PROC_PATHS of processes whose name is $1. Returns 2 when
-# the list could not be read, 3 when the run's time budget left no room to read it.
+# The RDP client's process names: $NORVANE_RDP_CLIENT_PROCESS, separated by commas (the
+# application passes the names of the client it tracks). reply = the names.
+nv_client_names() {
+    local n
+    reply=()
+    for n in "${(@s:,:)NORVANE_RDP_CLIENT_PROCESS}"; do
+        n=${${n##[[:space:]]#}%%[[:space:]]#}
+        [[ -n $n ]] && reply+=("$n")
+    done
+}
+
+# Process list: NV_PROC_PIDS / NV_PROC_PATHS of processes whose name is one of the arguments.
+# Returns 2 when the list could not be read, 3 when the run's time budget left no room to read
+# it.
 nv_find_process() {
-    local want=$1 f line pid cmd
+    local -a wants=("$@")
+    local want f line pid cmd
     nv_tmpname ps; f=$REPLY
     typeset -ga NV_PROC_PIDS=() NV_PROC_PATHS=()
     nv_have ps || return 2
@@ -459,11 +473,13 @@ nv_find_process() {
         [[ $pid == <-> ]] || continue
         # The program itself or a path that ends in it, then its arguments, which are not
         # kept: they may hold anything.
-        if [[ $cmd == ($want|*/$want) ]]; then
-            NV_PROC_PIDS+=($pid); NV_PROC_PATHS+=("$cmd")
-        elif [[ $NV_OS != macos && $cmd == (#b)(($want|*/$want))' '* ]]; then
-            NV_PROC_PIDS+=($pid); NV_PROC_PATHS+=("$match[1]")
-        fi
+        for want in $wants; do
+            if [[ $cmd == ($want|*/$want) ]]; then
+                NV_PROC_PIDS+=($pid); NV_PROC_PATHS+=("$cmd"); break
+            elif [[ $NV_OS != macos && $cmd == (#b)(($want|*/$want))' '* ]]; then
+                NV_PROC_PIDS+=($pid); NV_PROC_PATHS+=("$match[1]"); break
+            fi
+        done
     done
     zf_rm -f $f
     return 0
@@ -472,14 +488,18 @@ nv_find_process() {
 # Established TCP connections of the RDP client: NV_CONN_REMOTES = "address port" pairs.
 # Returns 2 when no tool could tell, 3 when the time budget left no room to ask.
 nv_rdp_connections() {
-    local f line rest
+    local f line rest n
+    local -a names by_name
+    nv_client_names; names=("${reply[@]}")
+    for n in $names; do by_name+=(-c "$n"); done
     nv_tmpname conn; f=$REPLY
     typeset -ga NV_CONN_REMOTES=()
     typeset -g NV_CONN_HOW=
     if [[ $NV_OS == macos ]] || ! nv_have ss; then
         nv_have lsof || return 2
         NV_CONN_HOW="lsof"
-        nv_run 5 $f lsof -nP -a -c $NORVANE_RDP_CLIENT_PROCESS -iTCP -sTCP:ESTABLISHED -Fn
+        # Several -c options are one set: a connection of any of the names.
+        nv_run 5 $f lsof -nP -a $by_name -iTCP -sTCP:ESTABLISHED -Fn
         (( NV_RC == 125 )) && return 3
         (( NV_RC == 0 || NV_RC == 1 )) || return 2
         for line in ${(f)"$(<$f)"}; do
@@ -492,9 +512,14 @@ nv_rdp_connections() {
         NV_CONN_HOW="ss"
         nv_run 5 $f ss -H -t -n -p state established || { (( NV_RC == 125 )) && return 3; return 2 }
         local -a words
+        local ours
         for line in ${(f)"$(<$f)"}; do
             # ss shows the name Linux keeps, cut to 15 characters.
-            [[ $line == *'(("'${NORVANE_RDP_CLIENT_PROCESS[1,15]}'",'* ]] || continue
+            ours=
+            for n in $names; do
+                [[ $line == *'(("'${n[1,15]}'",'* ]] && { ours=1; break }
+            done
+            [[ -n $ours ]] || continue
             words=(${=line})
             # Recv-Q Send-Q Local Peer Process
             rest=${words[4]}
@@ -527,18 +552,48 @@ nv_state_dir() {
     elif [[ $NV_OS == macos ]]; then REPLY=$HOME/Library/Caches/com.norvane.mactoolkit
     else REPLY=${XDG_CACHE_HOME:-$HOME/.cache}/norvane-mac-toolkit; fi
 }
-nv_remember_relay() {
+# The folder is the user's alone: made private when it is new, and refused (said on standard
+# error) when it is a link or someone else's, so that nothing is written where another user led.
+nv_private_state_dir() {
     nv_state_dir
     local dir=$REPLY
-    zf_mkdir -p -m 700 $dir 2>/dev/null || return 0
-    print -r -- "$1 $2 $EPOCHSECONDS" >| $dir/last-relay 2>/dev/null
+    local -A st
+    if ! zstat -L -H st -- $dir 2>/dev/null; then
+        zf_mkdir -p -- ${dir:h} 2>/dev/null
+        zf_mkdir -m 700 -- $dir 2>/dev/null
+        zstat -L -H st -- $dir 2>/dev/null || return 1
+    fi
+    if [[ -n ${st[link]} ]] || (( (st[mode] & 8#170000) == 8#120000 )); then
+        nv_complain "Not keeping the relay: $dir is a symbolic link."
+        return 1
+    fi
+    if (( (st[mode] & 8#170000) != 8#040000 )); then
+        nv_complain "Not keeping the relay: $dir is not a folder."
+        return 1
+    fi
+    if (( st[uid] != EUID )); then
+        nv_complain "Not keeping the relay: $dir belongs to another user."
+        return 1
+    fi
+    REPLY=$dir
+}
+nv_remember_relay() {
+    nv_private_state_dir || return 0
+    local dir=$REPLY fd tmp=$REPLY/.last-relay.$$.$RANDOM
+    # A new file of our own, then renamed over the old one: a link planted under the name is
+    # replaced, never written through.
+    sysopen -w -o creat,excl,nofollow -m 600 -u fd $tmp 2>/dev/null || return 0
+    print -r -u $fd -- "$1 $2 $EPOCHSECONDS" 2>/dev/null
+    exec {fd}>&-
+    zf_mv -f $tmp $dir/last-relay 2>/dev/null || zf_rm -f $tmp
 }
 # REPLY=(address port epoch) or empty.
 nv_recall_relay() {
     nv_state_dir
     reply=()
     local f=$REPLY/last-relay
-    [[ -r $f ]] || return 1
+    # A link or anything but a file of our own is not read.
+    [[ -f $f && ! -L $f && -O $f && -r $f ]] || return 1
     local -a w=(${=${"$(<$f)"}})
     nv_is_ip "${w[1]}" && nv_is_port "${w[2]}" && [[ ${w[3]} == <-> ]] || return 1
     reply=($w[1,3])
@@ -561,7 +616,7 @@ nv_proxy_endpoint() {
     [[ $u == *://* ]] && { scheme=${${u%%://*}:l}; u=${u#*://} }
     u=${u##*@}; u=${u%%/*}
     case $scheme in socks*) port=1080 ;; https) port=443 ;; *) port=80 ;; esac
-    [[ $u == *:* && $u != \[* ]] || u=$u:$port
+    [[ $u == \[*\]:* || ( $u == *:* && $u != \[* ) ]] || u=$u:$port
     nv_split_endpoint $u
 }
 
@@ -711,16 +766,102 @@ nv_san_match() {
     return 1
 }
 
-# openssl date ("Jan  2 03:04:05 2030 GMT") -> REPLY = epoch seconds.
+# openssl date, ISO 8601 ("2030-01-02 03:04:05Z", openssl 3) or its older form ("Jan  2
+# 03:04:05 2030 GMT") -> REPLY = epoch seconds; empty for anything else.
 nv_cert_date() {
     local TZ=UTC
     REPLY=
-    strftime -r -s REPLY '%b %d %H:%M:%S %Y GMT' "$1" 2>/dev/null
+    if [[ $1 == <1000-9999>-<1-12>-<1-31>' '<0-23>:<0-59>:<0-60>Z ]]; then
+        strftime -r -s REPLY '%Y-%m-%d %H:%M:%SZ' "$1" 2>/dev/null
+    elif [[ $1 == [A-Z][a-z][a-z]' '(' '|)<1-31>' '<0-23>:<0-59>:<0-60>' '<1000-9999>' GMT' ]]; then
+        strftime -r -s REPLY '%b %d %H:%M:%S %Y GMT' "$1" 2>/dev/null
+    fi
+    [[ -n $REPLY ]]
+}
+
+# What openssl printed for one field asked on its own: exactly one line "KEY=value" (a name has
+# its control characters escaped, so a line feed inside the certificate cannot start another
+# line). REPLY = the value; fails on anything else.
+nv_cert_line() {  # KEY TEXT
+    local key=$1 text=$2
+    REPLY=
+    [[ $text == *$'\n'* || $text == *[[:cntrl:]]* ]] && return 1
+    [[ $text == (#i)"$key="* ]] || return 1
+    REPLY=${text#*=}
+    REPLY=${REPLY## #}
+    [[ -n $REPLY ]]
+}
+
+# The fingerprint line: 32 hexadecimal byte pairs. REPLY = them, upper case.
+nv_cert_fingerprint() {  # TEXT
+    nv_cert_line "sha256 Fingerprint" "$1" || return 1
+    REPLY=${REPLY:u}
+    [[ $REPLY == ([0-9A-F][0-9A-F]:)(#c31)[0-9A-F][0-9A-F] ]] || { REPLY=; return 1 }
+}
+
+# What `openssl x509 -ext subjectAltName` printed: the header and one line of names. REPLY = the
+# names. Returns 1 when the certificate has no subjectAltName, 2 when the text is anything else
+# (a name holding a line feed, which would print as lines of their own).
+nv_cert_san() {  # TEXT
+    local text=$1
+    REPLY=
+    [[ -z $text || $text == "No extensions in certificate" ]] && return 1
+    local -a lines=("${(@f)text}")
+    (( $#lines == 2 )) || return 2
+    [[ ${lines[1]} == "X509v3 Subject Alternative Name:"(" critical"|)(" "|) ]] || return 2
+    REPLY=${lines[2]##[[:space:]]#}
+    [[ -n $REPLY && $REPLY != *[[:cntrl:]]* ]] || { REPLY=; return 2 }
+}
+
+# The fields of the certificate in PEM file $1, each asked of openssl on its own, into the
+# associative array named $2: subject, issuer, not_before, not_after, sha256, and san, or
+# san_unread with the reason the names could not be read.
+nv_cert_fields() {
+    local pem=$1 out=$2 f field key value
+    nv_tmpname x509; f=$REPLY
+    local -A c
+    local -A keys=(subject subject issuer issuer startdate notBefore enddate notAfter)
+    for field in subject issuer; do
+        nv_run 5 $f openssl x509 -in $pem -noout -nameopt utf8,sep_comma_plus_space,esc_ctrl -$field
+        nv_slurp $f
+        (( NV_RC == 0 )) && nv_cert_line $keys[$field] "$REPLY" && c[$field]=$REPLY
+    done
+    for field in startdate enddate; do
+        nv_run 5 $f openssl x509 -in $pem -noout -$field -dateopt iso_8601
+        # Before openssl 3.0, and in LibreSSL, the date has one form only.
+        (( NV_RC == 0 )) || nv_run 5 $f openssl x509 -in $pem -noout -$field
+        nv_slurp $f
+        key=${${field/startdate/not_before}/enddate/not_after}
+        if (( NV_RC == 0 )) && nv_cert_line $keys[$field] "$REPLY"; then
+            value=$REPLY
+            nv_cert_date "$value"
+            [[ -n $REPLY ]] && c[$key]=$value
+        fi
+    done
+    nv_run 5 $f openssl x509 -in $pem -noout -fingerprint -sha256
+    nv_slurp $f
+    (( NV_RC == 0 )) && nv_cert_fingerprint "$REPLY" && c[sha256]=$REPLY
+    nv_run 5 $f openssl x509 -in $pem -noout -ext subjectAltName
+    local -i rc=$NV_RC
+    nv_slurp $f
+    if (( rc != 0 )); then
+        c[san_unread]="this openssl cannot print the names on their own"
+        (( rc == 124 || rc == 125 )) && { nv_rc_text $rc; c[san_unread]="openssl $REPLY" }
+    else
+        nv_cert_san "$REPLY"
+        case $? in
+            0) c[san]=$REPLY ;;
+            2) c[san_unread]="a name in the certificate holds a line break" ;;
+        esac
+    fi
+    zf_rm -f $f
+    set -A $out "${(@kv)c}"
 }
 
 # Full TLS check of ADDRESS:PORT presenting NAME. Results in the associative array named $4,
 # keys: tls (ok|failed|timeout|notrun), tls_why, proto, cipher, verify_code, verify_text,
-# subject, issuer, san, san_match, not_before, not_after, days, chain, sha256.
+# subject, issuer, san (or san_unread: why the names could not be read), san_match, not_before,
+# not_after, days, chain, sha256.
 nv_tls_check() {
     local ip=$1 port=$2 name=$3 out=$4
     local f pem target line
@@ -779,23 +920,11 @@ nv_tls_check() {
     fi
     if (( gotleaf )); then
         print -r -- $leaf >| $pem
-        nv_run 5 $f openssl x509 -in $pem -noout -nameopt utf8,sep_comma_plus_space,esc_ctrl \
-            -subject -issuer -startdate -enddate -fingerprint -sha256 -text
-        nv_slurp $f
-        local -a xl=(${(f)REPLY})
-        local -i i
-        for (( i = 1; i <= $#xl; i++ )); do
-            line=${xl[i]}
-            case $line in
-                subject=*) r[subject]=${${line#subject=}## } ;;
-                issuer=*) r[issuer]=${${line#issuer=}## } ;;
-                notBefore=*) r[not_before]=${line#notBefore=} ;;
-                notAfter=*) r[not_after]=${line#notAfter=} ;;
-                (#i)sha256\ fingerprint=*) r[sha256]=${line#*=} ;;
-                *"X509v3 Subject Alternative Name"*) r[san]=${${xl[i+1]}##[[:space:]]#} ;;
-            esac
-        done
-        zf_rm -f $f $pem
+        local -A cert
+        nv_cert_fields $pem cert
+        zf_rm -f $pem
+        local k
+        for k in ${(k)cert}; do r[$k]=${cert[$k]}; done
         if [[ -n ${r[not_after]} ]]; then
             nv_cert_date ${r[not_after]}
             [[ -n $REPLY ]] && r[days]=$(( (REPLY - EPOCHSECONDS) / 86400.0 ))
@@ -832,7 +961,10 @@ nv_row() {
         ok) word=OK ;; warn) word=Warning ;; fail) word=Problem ;;
         notrun) word="Not run" ;; unknown) word=Unknown ;; *) word= ;;
     esac
-    print -rn -- "<tr class=\"st-$st\"${NV_ROW_ID:+ data-check=\"$NV_ROW_ID\"}><th>"; nv_t $label
+    # Every field is escaped where it is written, attributes included.
+    nv_esc $st; local stx=$REPLY
+    nv_esc $NV_ROW_ID
+    print -rn -- "<tr class=\"st-$stx\"${REPLY:+ data-check=\"$REPLY\"}><th>"; nv_t $label
     print -rn -- "</th><td class=\"badge\">$word</td><td>"
     # The badge already says it.
     [[ -n $word && $value == "$word: "* ]] && value=${(C)value[${#word}+3]}${value[${#word}+4,-1]}
@@ -850,7 +982,10 @@ nv_section() {  # ID TITLE
 }
 nv_add() {  # ID STATUS CHECK LABEL VALUE [DETAIL]
     local id=$1; shift
-    set -A NV_ROWS_$id "${(@P)${:-NV_ROWS_$id}}" "${(pj:\x1f:)@}"
+    # The fields are joined by \x1f: one inside a value (from a tool, a setting or the network)
+    # must not split the row into other fields.
+    local -a fields=("${@//[$'\x1e\x1f']/ }")
+    set -A NV_ROWS_$id "${(@P)${:-NV_ROWS_$id}}" "${(pj:\x1f:)fields}"
 }
 # Counts of rows by status over all sections: NV_COUNT[fail] and so on; NV_PROBLEMS and
 # NV_WARNINGS name the rows.
@@ -1050,7 +1185,15 @@ nv_write_report() {
     zf_mkdir -p $desk 2>/dev/null
     [[ -d $desk && -w $desk ]] || { nv_complain "Cannot write to $desk."; return 1 }
     strftime -s stamp '%Y-%m-%d_%H-%M-%S' $EPOCHSECONDS
-    tmp=$desk/.$NV_PREFIX$stamp.$$.partial
+    # The hidden name is made here and nowhere else: whatever already has it (a link someone
+    # planted, since the name can be guessed) is left alone and another name is tried.
+    local -i fd=-1 try
+    for (( try = 0; try < 5; try++ )); do
+        tmp=$desk/.$NV_PREFIX$stamp.$$.$RANDOM.partial
+        sysopen -w -o creat,excl,nofollow -m 666 -u fd $tmp 2>/dev/null && break
+        fd=-1
+    done
+    (( fd >= 0 )) || { nv_complain "Cannot create a file in $desk."; return 1 }
     NV_PARTIAL=$tmp
     # A fault while summing up or writing still leaves a report, marked as cut short.
     if (( $+functions[report_summary] )); then
@@ -1068,11 +1211,24 @@ nv_write_report() {
             fi
         }
         nv_report_tail
-    } >| $tmp 2>/dev/null || { nv_complain "Cannot write $tmp."; return 1 }
-    final=$desk/$NV_PREFIX$stamp.html
+    } >&$fd 2>/dev/null || { exec {fd}>&-; nv_complain "Cannot write $tmp."; return 1 }
+    exec {fd}>&-
+    # Into place without replacing anything: a second name for the file (link(2) never follows
+    # or overwrites what is there), then the hidden name goes. Where the Desktop's file system
+    # has no such names, a rename to a name nothing holds.
     local -i n=2
-    while [[ -e $final ]]; do final=$desk/$NV_PREFIX${stamp}_$n.html; (( n++ )); done
-    zf_mv $tmp $final 2>/dev/null || { nv_complain "Cannot rename the report."; return 1 }
+    final=$desk/$NV_PREFIX$stamp.html
+    while true; do
+        if [[ ! -e $final && ! -L $final ]]; then
+            if zf_ln $tmp $final 2>/dev/null; then
+                zf_rm -f $tmp
+                break
+            fi
+            [[ ! -e $final && ! -L $final ]] && zf_mv $tmp $final 2>/dev/null && break
+        fi
+        (( n > 100 )) && { nv_complain "Cannot rename the report."; return 1 }
+        final=$desk/$NV_PREFIX${stamp}_$n.html; (( n++ ))
+    done
     NV_PARTIAL=
     REPLY=$final
 }

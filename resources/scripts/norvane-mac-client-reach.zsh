@@ -1,4 +1,4 @@
-#!/bin/zsh
+#!/bin/zsh -f
 # Connector Reachability: one-shot health check of the Norvane endpoints (DNS, TCP, TLS and the
 # certificate), the system proxy configuration, the Norvane Mac Connector, and the RDP relay of
 # an active session. Leaves an HTML report on the Desktop.
@@ -64,6 +64,7 @@ check_proxies() {
     fi
 
     local var
+    local -a unreadable=()
     local -i envcount=0
     for var in http_proxy https_proxy all_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY; do
         [[ -n ${(P)var} ]] || continue
@@ -71,7 +72,14 @@ check_proxies() {
         nv_redact_url "${(P)var}"
         nv_add $sec info proxy-env "Environment $var" $REPLY \
             "Used by command-line tools; apps use the system setting."
-        nv_proxy_endpoint "${(P)var}" && found+=("${reply[1]}:${reply[2]}")
+        if nv_proxy_endpoint "${(P)var}"; then
+            found+=("${reply[1]}:${reply[2]}")
+        else
+            unreadable+=($var)
+            nv_add $sec unknown proxy-env-unread "Proxy from $var" \
+                "Unknown: the value could not be read as a proxy address" \
+                "Tools that use $var may fail or go direct; its proxy was not checked."
+        fi
     done
     for var in no_proxy NO_PROXY; do
         [[ -n ${(P)var} ]] && nv_add $sec info proxy-env "Environment $var" "${(P)var}"
@@ -82,7 +90,11 @@ check_proxies() {
 
     found=(${(u)found})
     if (( $#found == 0 )); then
-        nv_progress "Proxy: none configured, connections go direct."
+        if (( $#unreadable )); then
+            nv_progress "Proxy: ${(j:, :)unreadable} set but could not be read; whether connections go through a proxy is unknown."
+        else
+            nv_progress "Proxy: none configured, connections go direct."
+        fi
         return
     fi
     local ep
@@ -148,9 +160,15 @@ add_certificate_rows() {
     local days=${T[days]%.*} when=${T[not_after]}
     nv_add $sec info cert-subject "Certificate subject" "${T[subject]:-none}"
     nv_add $sec info cert-issuer "Issuer" "${T[issuer]:-none}"
-    nv_add $sec info cert-san "Names (subjectAltName)" "${T[san]:-none}"
+    if [[ -n ${T[san_unread]} ]]; then
+        nv_add $sec unknown cert-san "Names (subjectAltName)" "Unknown: ${T[san_unread]}"
+    else
+        nv_add $sec info cert-san "Names (subjectAltName)" "${T[san]:-none}"
+    fi
     if [[ -n ${T[san_match]} ]]; then
         nv_add $sec ok cert-name "Name match" "$name matches ${T[san_match]}"
+    elif [[ -n ${T[san_unread]} ]]; then
+        nv_add $sec unknown cert-name "Name match" "Unknown: the certificate's names could not be read (${T[san_unread]})"
     elif (( byaddress )); then
         nv_add $sec unknown cert-name "Name match" "Unknown: reached by address only" \
             "Windows App checks the name it was given for the relay, which is not visible from here; the address is not among the certificate's names."
@@ -242,10 +260,12 @@ check_endpoint() {
         notrun) nv_add $sec notrun tls "TLS handshake" "Not run: ${TLS_RESULT[tls_why]}" ;;
         *) nv_add $sec fail tls "TLS handshake" "Failed" "${TLS_RESULT[tls_why]}" ;;
     esac
-    if [[ -n ${TLS_RESULT[subject]} || -n ${TLS_RESULT[san]} ]]; then
+    if [[ -n ${TLS_RESULT[subject]} || -n ${TLS_RESULT[san]} || -n ${TLS_RESULT[san_unread]} ]]; then
         add_certificate_rows $sec $host $byaddress TLS_RESULT
         local verdict="certificate "
-        [[ -n ${TLS_RESULT[san_match]} ]] && verdict+="name matches" || verdict+="name does not match"
+        if [[ -n ${TLS_RESULT[san_match]} ]]; then verdict+="name matches"
+        elif [[ -n ${TLS_RESULT[san_unread]} ]]; then verdict+="names not readable"
+        else verdict+="name does not match"; fi
         [[ ${TLS_RESULT[verify_code]} == 0 ]] && verdict+=", chain verified" || verdict+=", chain not verified"
         [[ -n ${TLS_RESULT[days]} ]] && verdict+=", ${TLS_RESULT[days]%.*} days left"
         nv_progress "  TLS: ${TLS_RESULT[proto]:-handshake}, $verdict"
@@ -259,9 +279,12 @@ check_endpoint() {
 }
 
 check_relay() {
-    local sec=relay client=$NORVANE_RDP_CLIENT_PROCESS
+    local sec=relay client
+    nv_client_names
+    local -a names=("${reply[@]}")
+    client=${(j:, :)names}
     nv_progress "RDP relay"
-    nv_find_process $client
+    nv_find_process "${names[@]}"
     case $? in
         3)
             nv_add $sec notrun rdp-client "$client" "Not run: time budget used up"

@@ -1,4 +1,4 @@
-#!/bin/zsh
+#!/bin/zsh -f
 # Network Monitor: probes two public DNS resolvers, the default gateway, the Norvane front end
 # and the RDP relay of an active session every 2 seconds on a fixed schedule, clusters outages
 # and says which side of the path failed. Leaves an HTML report on the Desktop.
@@ -156,7 +156,8 @@ probe_front() {  # refresh(0|1) method port
 discover() {
     nv_find_gateway
     print -r -- "gateway ${NV_GATEWAY:-none}"
-    nv_find_process $NORVANE_RDP_CLIENT_PROCESS || { print -r -- "relay unknown"; return }
+    nv_client_names
+    nv_find_process "${reply[@]}" || { print -r -- "relay unknown"; return }
     if (( $#NV_PROC_PIDS == 0 )); then print -r -- "relay none"; return; fi
     nv_rdp_connections || { print -r -- "relay unknown"; return }
     local -a known=()

@@ -1,4 +1,4 @@
-#!/bin/zsh
+#!/bin/zsh -f
 # Trace Route: hop-by-hop trace to the Norvane front end, the latest known RDP relay and the
 # default gateway, with reverse names, loss and round-trip times per hop and what they mean.
 # Leaves an HTML report on the Desktop.
@@ -17,6 +17,9 @@ NV_DEADLINE=$(( NV_STARTED + NORVANE_TRACE_BUDGET ))
 # that they cannot place, more rounds follow while the time allows, up to MAX_ROUNDS.
 typeset -ri ROUNDS=10 MAX_ROUNDS=60 WAIT=2 SILENT_STOP=6 PATH_BOUND=75 LOOP_STOP=3
 typeset -rF ROUND_GAP=1.0
+# Beyond the gap: a round's probes leave over some milliseconds in a random order, and a router
+# that allows one reply a second refuses one that comes a little early.
+typeset -rF ROUND_MARGIN=0.1
 typeset -ri RESERVE=30            # seconds kept for each path still to trace when one takes more
 typeset -ri JUMP_US=25000         # a latency rise worth naming
 typeset -ri LOCAL_LINK_US=20000   # a local link (Ethernet or Wi-Fi) answers within a few ms
@@ -38,7 +41,8 @@ add_path() {  # id name address port [why not traced]
 }
 
 finding() {  # path rule class text
-    local entry="$2"$'\x1f'"$3"$'\x1f'"$4"
+    # The text may quote the trace tool: its separators must not start another finding or field.
+    local entry="$2"$'\x1f'"$3"$'\x1f'"${4//[$'\x1e\x1f']/ }"
     FINDINGS[$1]+=${FINDINGS[$1]:+$'\x1e'}$entry
 }
 
@@ -49,13 +53,35 @@ typeset TOOL=
 if nv_have traceroute; then TOOL=traceroute
 elif nv_have tracepath; then TOOL=tracepath; fi
 
+# What the trace tool said besides hops, kept for the report: its control characters (the
+# findings' separators among them) become spaces, and it is kept to a readable length.
+tool_said() {  # path line
+    local said=${2//[[:cntrl:]]/ }
+    (( ${#P_ERROR[$1]} < 400 )) || return
+    P_ERROR[$1]+=${P_ERROR[$1]:+; }${said[1,200]}
+}
+
+# The wait given to traceroute. Linux's modern traceroute also stops waiting for a hop at a few
+# times the round trip of an answer from that hop or a later one, so a router slow to make its
+# reply (they make their own replies last) would read as lost: there, the stated wait alone.
+typeset TRACE_WAIT=$WAIT
+trace_wait_setting() {
+    [[ $TOOL == traceroute && $NV_OS != macos ]] || return
+    nv_tmpname version
+    local out=$REPLY
+    nv_run 3 $out traceroute --version
+    nv_slurp $out
+    zf_rm -f $out
+    [[ $REPLY == *"Modern traceroute for Linux"* ]] && TRACE_WAIT="$WAIT,0,0"
+}
+
 # One line of traceroute output into the hop tables of path p.
 parse_traceroute_line() {
     local p=$1 line=$2
     local -a tok=(${=line})
     [[ ${tok[1]} == <1-> ]] || {
         [[ $line == traceroute* || -z ${line//[[:space:]]/} || ${P_ERROR[$p]} == *$line* ]] ||
-            P_ERROR[$p]+=${P_ERROR[$p]:+; }$line
+            tool_said $p $line
         return 1
     }
     local -i n=${tok[1]} i
@@ -87,7 +113,7 @@ parse_traceroute_line() {
 parse_tracepath_line() {
     local p=$1 line=$2
     [[ $line == (#b)[[:space:]]#(<1->)[?:]*  ]] || {
-        [[ $line == *(Resume|pmtu)* || -z ${line//[[:space:]]/} ]] || P_ERROR[$p]+=${P_ERROR[$p]:+; }$line
+        [[ $line == *(Resume|pmtu)* || -z ${line//[[:space:]]/} ]] || tool_said $p $line
         return 1
     }
     local -i n=$match[1]
@@ -138,7 +164,7 @@ trace_path() {
     local -F path_end=$(( EPOCHREALTIME + bound ))
     local -a cmd
     if [[ $TOOL == traceroute ]]; then
-        cmd=(traceroute -n -q 1 -w $WAIT)
+        cmd=(traceroute -n -q 1 -w $TRACE_WAIT)
         if nv_is_ipv6 $addr; then
             if [[ $NV_OS == macos ]]; then cmd[1]=traceroute6; else cmd+=(-6); fi
         fi
@@ -148,7 +174,7 @@ trace_path() {
     nv_progress "$label: starting (${cmd[1]}, up to $NORVANE_TRACE_MAX_HOPS hops${${TOOL:#tracepath}:+, $ROUNDS probes per hop})"
     trace_round $p 1 $NORVANE_TRACE_MAX_HOPS $path_end $cmd
     local -i r=1 ran=1 n
-    local -F took=$TRACE_ROUND_S started end
+    local -F took=$TRACE_ROUND_S end
     # Later rounds go as far as the first one found anything, one silent hop beyond.
     # A run of silent hops ends the first round only: the hops before them are probed again.
     if [[ $TOOL == traceroute && ( -z ${P_STOPPED[$p]} || -n ${P_SILENT[$p]} ) && -z ${P_LOOP[$p]} ]]; then
@@ -162,7 +188,6 @@ trace_path() {
         # need.
         local -F more_end=$(( NV_DEADLINE - 8 - RESERVE * (paths_left - 1) ))
         (( more_end < path_end )) && more_end=$path_end
-        started=$TRACE_ROUND_T0
         for (( r = 2; r <= MAX_ROUNDS; r++ )); do
             end=$path_end
             if (( r > ROUNDS )); then
@@ -170,7 +195,8 @@ trace_path() {
                 (( r == ROUNDS + 1 )) && nv_progress "  the first $ROUNDS rounds leave the loss they show unsettled: more rounds while the time allows"
                 end=$more_end
             fi
-            local -F gap=$(( started + ROUND_GAP - EPOCHREALTIME ))
+            # Measured from the round's last probe, so that no hop is probed sooner than that.
+            local -F gap=$(( TRACE_ROUND_LAST + ROUND_GAP + ROUND_MARGIN - EPOCHREALTIME ))
             (( gap > 0.01 )) && zselect -t $(( int(ceil(gap * 100)) ))
             if (( end - EPOCHREALTIME < took + 1 )); then
                 if (( r <= ROUNDS )); then P_SHORT[$p]="only $(( r - 1 )) of $ROUNDS rounds fitted in the time left"
@@ -178,12 +204,18 @@ trace_path() {
                 break
             fi
             shuffled_round $p $r $upto $end $cmd
-            took=$TRACE_ROUND_S started=$TRACE_ROUND_T0 ran=$r
+            took=$TRACE_ROUND_S ran=$r
             (( r > ROUNDS )) && [[ ${P_MORE[$p]} != cut ]] && P_MORE[$p]=more
             (( TRACE_ROUND_RC == 124 )) && { P_SHORT[$p]="round $r was cut off at the time bound"; break }
             # The destination answered nearer than the first round saw: no probe beyond it.
+            # Not found yet, and the farthest hop probed answered: the first round was cut short
+            # by lost probes, so look one hop further.
             dest_hop $p
-            (( REPLY && REPLY < upto )) && upto=$REPLY
+            if (( REPLY )); then
+                (( REPLY < upto )) && upto=$REPLY
+            elif [[ -n ${H_ADDRS[$p.$upto]} ]] && (( upto < NORVANE_TRACE_MAX_HOPS )); then
+                (( upto++ ))
+            fi
             if (( r % 5 == 0 )); then
                 if (( r <= ROUNDS )); then nv_progress "  $r of $ROUNDS rounds done"; else nv_progress "  $r rounds done"; fi
             fi
@@ -210,9 +242,10 @@ trace_path() {
 
 # One run of the trace tool over path p: round ROUND, up to MAXHOPS hops, ending by PATHEND.
 # The first round shows each hop and stops early at a run of silent hops or a loop.
-# TRACE_ROUND_RC / TRACE_ROUND_S / TRACE_ROUND_T0: how it ended, how long it took, its start.
+# TRACE_ROUND_RC / TRACE_ROUND_S / TRACE_ROUND_T0 / TRACE_ROUND_LAST: how it ended, how long it
+# took, its start, when its last probe may have left.
 typeset -gi TRACE_ROUND_RC=0
-typeset -gF TRACE_ROUND_S=0 TRACE_ROUND_T0=0
+typeset -gF TRACE_ROUND_S=0 TRACE_ROUND_T0=0 TRACE_ROUND_LAST=0
 trace_round() {
     local p=$1 out line
     local -i round=$2 maxhops=$3
@@ -285,7 +318,7 @@ trace_round() {
     done
     nv_wait $pid
     TRACE_ROUND_RC=$NV_RC
-    TRACE_ROUND_S=$(( EPOCHREALTIME - TRACE_ROUND_T0 ))
+    TRACE_ROUND_S=$(( EPOCHREALTIME - TRACE_ROUND_T0 )) TRACE_ROUND_LAST=$EPOCHREALTIME
     (( round == 1 && NV_RC == 124 )) && P_STOPPED[$p]="cut off after ${bound%.*} s"
     (( NV_RC == 127 )) && P_ERROR[$p]="${cmd[1]} could not be started"
     zf_rm -f $out
@@ -316,6 +349,7 @@ shuffled_round() {
         pids+=($REPLY)
         zselect -t 1
     done
+    TRACE_ROUND_LAST=$EPOCHREALTIME
     for (( i = 1; i <= $#pids; i++ )); do
         nv_wait ${pids[i]}
         (( NV_RC == 124 )) && TRACE_ROUND_RC=124
@@ -728,8 +762,9 @@ bar_chart() {
         nv_ms_text $REPLY
         local val=$REPLY
         (( H_LOST[$key] )) && val+=", ${H_LOST[$key]}/${H_SENT[$key]} lost"
+        nv_esc $val
         printf '<rect class="%s" x="%d" y="%d" width="%.1f" height="%d"><title>Hop %d median %s</title></rect>\n' \
-            $cls $LW $(( y + 4 )) $wm $(( RH - 10 )) $i "$val"
+            $cls $LW $(( y + 4 )) $wm $(( RH - 10 )) $i "$REPLY"
         printf '<line class="whisker" x1="%.1f" y1="%d" x2="%.1f" y2="%d"/>\n' \
             $(( LW + wmin )) $(( y + RH / 2 )) $(( LW + wmax )) $(( y + RH / 2 ))
         nv_esc $val
@@ -796,7 +831,10 @@ report_body() {
         fi
         for f in "${(@ps:\x1e:)FINDINGS[$p]}"; do
             local -a fx=("${(@ps:\x1f:)f}")
-            print -rn -- "<p class=\"finding ${fx[2]}\" data-rule=\"${fx[1]}\">"; nv_t ${fx[3]}; print -r -- '</p>'
+            # Escaped where written, attributes included.
+            nv_esc ${fx[2]}; local cls=$REPLY
+            nv_esc ${fx[1]}
+            print -rn -- "<p class=\"finding $cls\" data-rule=\"$REPLY\">"; nv_t ${fx[3]}; print -r -- '</p>'
         done
         bar_chart $p
         local -i n=${P_NHOPS[$p]}
@@ -837,7 +875,8 @@ main() {
 
     # The relay in use now, or the one seen last.
     local relay_addr= relay_port= relay_note= relay_why=
-    if nv_find_process $NORVANE_RDP_CLIENT_PROCESS && (( $#NV_PROC_PIDS )) && nv_rdp_connections; then
+    nv_client_names
+    if nv_find_process "${reply[@]}" && (( $#NV_PROC_PIDS )) && nv_rdp_connections; then
         nv_pick_relay ${front_addr:+"$front_addr $NORVANE_FRONTEND_PORT"}
         if [[ -n $REPLY ]]; then
             relay_addr=${REPLY% *} relay_port=${REPLY#* }
@@ -861,6 +900,7 @@ main() {
     add_path gateway "Default gateway${NV_GATEWAY:+ $NV_GATEWAY}" "$NV_GATEWAY" $NORVANE_GATEWAY_TCP_PORT $gw_why
     nv_progress "Default gateway: ${NV_GATEWAY:-none found}"
 
+    trace_wait_setting
     if [[ -z $TOOL ]]; then
         for p in $P_IDS; do
             [[ ${P_STATE[$p]} == pending ]] && P_STATE[$p]=skipped P_WHY[$p]="no trace tool (traceroute or tracepath) is installed"

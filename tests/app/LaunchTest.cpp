@@ -2,6 +2,7 @@
 
 #include "platform/ThreadDispatcher.h"
 #include "support/Desktops.h"
+#include "support/RecordingWorkspace.h"
 #include "support/TempHome.h"
 #include "support/WaitFor.h"
 #include "ui/UiFixture.h"
@@ -34,13 +35,15 @@ public:
     platform::AccessibilityPort& accessibility() override { return desktop_; }
     platform::AppleEventsPort& appleEvents() override { return desktop_; }
     platform::WindowListPort& windowList() override { return desktop_; }
-    platform::WorkspacePort& workspace() override { return desktop_; }
+    platform::ApplicationsPort& applications() override { return desktop_; }
+    platform::WorkspacePort& workspace() override { return workspace_; }
     platform::ProcessesPort& processes() override { return processes_; }
     platform::FilesPort& files() override { return files_; }
     platform::StatusItemPort& statusItem() override { return statusItem_; }
     platform::LoginItemPort& loginItem() override { return loginItem_; }
+    platform::RemoteClient remoteClient() override { return platform::windowsApp(); }
     QString scriptDirectory() override { return scriptFolder; }
-    QVariantMap applicationInfo() override { return {}; }
+    platform::ApplicationVersion applicationVersion() override { return {}; }
     void onTerminationRequest(std::function<void()>) override {}
 
 private:
@@ -51,6 +54,7 @@ private:
 
     platform::ThreadDispatcher dispatch_;
     NoLoginItem loginItem_;
+    RecordingWorkspace workspace_;
     sim::SimulatedDesktop& desktop_;
     FakeProcesses& processes_;
     FakeFiles& files_;

@@ -13,8 +13,7 @@ using namespace std::chrono_literals;
 struct QuitRig {
     UiFixture fx;
     int quits = 0;
-    OrderlyQuit quit{{fx.runners.reach, fx.runners.monitor, fx.runners.traceRoute},
-                     fx.dispatch.mainQueue(),
+    OrderlyQuit quit{fx.runners, fx.dispatch.mainQueue(),
                      [this](OrderlyQuit::Background) { ++quits; }};
 
     FakeProcesses::Launch start(ScriptCatalog script, std::shared_ptr<ScriptRunner> r) {
@@ -37,8 +36,8 @@ TEST(OrderlyQuit, NothingRunningQuitsAtOnce) {
 // so that their reports land.
 TEST(OrderlyQuit, StopsEveryRunAndQuitsWhenTheLastHasExited) {
     QuitRig rig;
-    const auto monitor = rig.start(ScriptCatalog::networkMonitor, rig.fx.runners.monitor);
-    const auto trace = rig.start(ScriptCatalog::traceRoute, rig.fx.runners.traceRoute);
+    const auto monitor = rig.start(ScriptCatalog::networkMonitor, rig.fx.runners.monitorRunner());
+    const auto trace = rig.start(ScriptCatalog::traceRoute, rig.fx.runners.traceRouteRunner());
     rig.quit.request();
     EXPECT_EQ(*monitor.terminateRequests, 1);
     EXPECT_EQ(*trace.terminateRequests, 1);
@@ -50,7 +49,7 @@ TEST(OrderlyQuit, StopsEveryRunAndQuitsWhenTheLastHasExited) {
     trace.exit(15);
     rig.fx.settle();
     EXPECT_EQ(rig.quits, 1);
-    EXPECT_EQ(rig.fx.runners.monitor->logBuffer().toString(),
+    EXPECT_EQ(rig.fx.runners.monitorRunner()->logBuffer(),
               QStringLiteral("Report: stopped early\n"));
     rig.fx.advance(10s);
     EXPECT_EQ(rig.quits, 1);
@@ -59,13 +58,13 @@ TEST(OrderlyQuit, StopsEveryRunAndQuitsWhenTheLastHasExited) {
 // A script that does not exit holds the quit for a few seconds only.
 TEST(OrderlyQuit, GivesUpWaitingAfterAFewSeconds) {
     QuitRig rig;
-    rig.start(ScriptCatalog::connectorReach, rig.fx.runners.reach);
+    rig.start(ScriptCatalog::connectorReach, rig.fx.runners.reachRunner());
     rig.quit.request();
     rig.fx.advance(OrderlyQuit::longestWait - 1ms);
     EXPECT_EQ(rig.quits, 0);
     rig.fx.advance(1ms);
     EXPECT_EQ(rig.quits, 1);
-    EXPECT_TRUE(rig.fx.runners.reach->state().isRunning());
+    EXPECT_TRUE(rig.fx.runners.reachRunner()->state().isRunning());
 }
 
 // The pollers' queues are stopped too, and the quit waits for the item each one runs: a pass
@@ -98,11 +97,11 @@ TEST(OrderlyQuit, WaitsForTheBackgroundWorkToStop) {
         std::vector<std::pair<platform::Duration, Background>> quits;
         const auto start = fx.dispatch.now();
         OrderlyQuit quit(
-            {fx.runners.reach}, fx.dispatch.mainQueue(),
+            fx.runners, fx.dispatch.mainQueue(),
             [&](Background b) { quits.emplace_back(fx.dispatch.now() - start, b); }, background);
         std::optional<FakeProcesses::Launch> run;
         if (c.runExitsAfter) {
-            fx.runners.reach->run(ScriptCatalog::connectorReach, {});
+            fx.runners.reachRunner()->run(ScriptCatalog::connectorReach, {});
             fx.settle();
             run = *fx.processes.launchOf(ScriptCatalog::connectorReach);
             fx.dispatch.mainQueue()->asyncAfter(*c.runExitsAfter, [&] { run->exit(15); });
@@ -121,7 +120,7 @@ TEST(OrderlyQuit, StopsThePollers) {
     fx.permissions->start();
     fx.advance(3s);
     std::optional<OrderlyQuit::Background> quitWith;
-    OrderlyQuit quit({fx.runners.reach}, fx.dispatch.mainQueue(),
+    OrderlyQuit quit(fx.runners, fx.dispatch.mainQueue(),
                      [&](OrderlyQuit::Background b) { quitWith = b; },
                      {[&](auto stopped) { fx.monitor->stop(std::move(stopped)); },
                       [&](auto stopped) { fx.permissions->stop(std::move(stopped)); }});

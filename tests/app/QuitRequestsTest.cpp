@@ -17,13 +17,13 @@ namespace {
 TEST(QuitRequests, AQuitEventStartsTheOrderlyQuitAndWaitsForIt) {
     UiFixture fx;
     int quits = 0;
-    OrderlyQuit orderly({fx.runners.monitor}, fx.dispatch.mainQueue(),
+    OrderlyQuit orderly(fx.runners, fx.dispatch.mainQueue(),
                         [&](OrderlyQuit::Background) { ++quits; });
     // The application itself: a refused event ends nothing, and none is let through here.
     QuitRequests onTheApplication(*QCoreApplication::instance(), orderly);
     QObject stand;
     QuitRequests onAStandIn(stand, orderly);
-    fx.runners.monitor->run(ScriptCatalog::networkMonitor, {});
+    fx.runners.monitorRunner()->run(ScriptCatalog::networkMonitor, {});
     fx.settle();
     const auto run = *fx.processes.launchOf(ScriptCatalog::networkMonitor);
 
@@ -40,8 +40,7 @@ TEST(QuitRequests, AQuitEventStartsTheOrderlyQuitAndWaitsForIt) {
     run.exit(15, "Report: stopped early\n");
     fx.settle();
     EXPECT_EQ(quits, 1);
-    EXPECT_EQ(fx.runners.monitor->logBuffer().toString(),
-              QStringLiteral("Report: stopped early\n"));
+    EXPECT_EQ(fx.runners.monitorRunner()->logBuffer(), QStringLiteral("Report: stopped early\n"));
     QEvent after(QEvent::Quit);
     EXPECT_FALSE(QCoreApplication::sendEvent(&stand, &after)) << "passed on";
     EXPECT_TRUE(after.isAccepted());

@@ -1,6 +1,6 @@
 #include "debuglog/DebugLog.h"
 
-#include "platform/ManualDispatcher.h"
+#include "support/ManualDispatcher.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +19,7 @@ QStringList numbered(const QString& prefix, int count) {
     return lines;
 }
 
-QStringList contents(platform::ManualDispatcher& dispatch, DebugLog& log) {
+QStringList contents(testing::ManualDispatcher& dispatch, DebugLog& log) {
     QStringList result;
     log.readLines(dispatch.mainQueue(), [&](QStringList lines) { result = std::move(lines); });
     dispatch.runUntilIdle();
@@ -40,7 +40,7 @@ TEST(DebugLog, KeepsTheNewestLines) {
         {"exactly the limit", {2000}, 2000, "b0-0"},
     };
     for (const auto& c : cases) {
-        platform::ManualDispatcher dispatch;
+        testing::ManualDispatcher dispatch;
         auto log = DebugLog::create(dispatch, 2000, "/tmp/unused.log");
         QStringList all;
         for (std::size_t i = 0; i < c.batches.size(); ++i) {
@@ -56,7 +56,7 @@ TEST(DebugLog, KeepsTheNewestLines) {
 }
 
 TEST(DebugLog, EmptyBatchSubmitsNothing) {
-    platform::ManualDispatcher dispatch;
+    testing::ManualDispatcher dispatch;
     auto log = DebugLog::create(dispatch, 2000, DebugLog::defaultPath());
     log->append({});
     EXPECT_EQ(dispatch.pendingCount(), 0u);
@@ -65,7 +65,7 @@ TEST(DebugLog, EmptyBatchSubmitsNothing) {
 // Pending work holds the buffer, not the log: the log goes where its owner lets go of it, and
 // its queue is never the one to destroy it.
 TEST(DebugLog, AppendsRunOnTheLogQueueWithoutHoldingTheLog) {
-    platform::ManualDispatcher dispatch;
+    testing::ManualDispatcher dispatch;
     auto log = DebugLog::create(dispatch, 3, DebugLog::defaultPath());
     ASSERT_EQ(dispatch.createdQueues().size(), 1u);
     EXPECT_EQ(dispatch.createdQueues()[0].label, "com.norvane.mactoolkit.debug-log");
@@ -123,7 +123,7 @@ TEST(DebugLog, MirrorFileEndsWithTheRetainedLines) {
     earlier.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                            QFileDevice::ReadOther);
 
-    platform::ManualDispatcher dispatch;
+    testing::ManualDispatcher dispatch;
     auto log = DebugLog::create(dispatch, 3, path, DebugLog::DiskMirror::on);
     const std::pair<QStringList, QByteArray> steps[] = {
         {{"a", "b"}, "a\nb\n"},
@@ -204,6 +204,11 @@ TEST(DebugLog, MirrorFileEscapesWhatCouldBreakALine) {
         {"a backslash of its own", "C:\\Users\\n", "C:\\\\Users\\\\n"},
         {"Unicode line separator and a C1 control",
          QString("a") + QChar(0x2028) + QChar(0x85) + "b", "a\\u2028\\u0085b"},
+        {"bidirectional overrides and isolates",
+         QString("Office ") + QChar(0x202E) + "cod.exe" + QChar(0x202C) + QChar(0x2066) + "x" +
+             QChar(0x2069) + QChar(0x202A) + QChar(0x202B) + QChar(0x202D) + QChar(0x2067) +
+             QChar(0x2068),
+         "Office \\u202Ecod.exe\\u202C\\u2066x\\u2069\\u202A\\u202B\\u202D\\u2067\\u2068"},
         {"plain text and non-ASCII letters", QString::fromUtf8("Caf\xC3\xA9 \xE2\x97\x8F"),
          "Caf\xC3\xA9 \xE2\x97\x8F"},
     };
@@ -211,7 +216,7 @@ TEST(DebugLog, MirrorFileEscapesWhatCouldBreakALine) {
         SCOPED_TRACE(c.name);
         QTemporaryDir home;
         const QString path = home.filePath("debug.log");
-        platform::ManualDispatcher dispatch;
+        testing::ManualDispatcher dispatch;
         auto log = DebugLog::create(dispatch, 2, path, DebugLog::DiskMirror::on);
         log->append({c.line});
         dispatch.runUntilIdle();
@@ -227,6 +232,61 @@ TEST(DebugLog, MirrorFileEscapesWhatCouldBreakALine) {
         log->append({"e"});
         dispatch.runUntilIdle();
         EXPECT_EQ(fileContents(path), "d\ne\n");
+    }
+}
+
+}  // namespace
+}  // namespace nmt
+
+namespace nmt {
+namespace {
+
+QStringList warningsSeen;
+void recordWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtWarningMsg) {
+        warningsSeen << message;
+    }
+}
+
+// A link planted for the file or its folder is not written through: the file it names keeps its
+// contents and its mode, and the refusal is said once on standard error, not at every batch.
+TEST(DebugLog, MirrorRefusesAPlantedLinkAndSaysSoOnce) {
+    for (const bool linkedFolder : {false, true}) {
+        SCOPED_TRACE(linkedFolder ? "linked folder" : "linked file");
+        QTemporaryDir home;
+        const QString victim = home.filePath("elsewhere/notes.txt");
+        QDir().mkpath(home.filePath("elsewhere"));
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the user's own notes\n");
+        file.close();
+        const auto before = QFile::permissions(victim);
+        const auto folderBefore = QFile::permissions(home.filePath("elsewhere"));
+        if (linkedFolder) {
+            ASSERT_TRUE(QFile::link(home.filePath("elsewhere"), home.filePath("tracker")));
+        } else {
+            QDir().mkpath(home.filePath("tracker"));
+            ASSERT_TRUE(QFile::link(victim, home.filePath("tracker/notes.txt")));
+        }
+
+        warningsSeen.clear();
+        const auto previous = qInstallMessageHandler(recordWarning);
+        testing::ManualDispatcher dispatch;
+        auto log = DebugLog::create(dispatch, 3, home.filePath("tracker/notes.txt"),
+                                    DebugLog::DiskMirror::on);
+        for (const char* line : {"a", "b", "c"}) {
+            log->append({line});
+            dispatch.runUntilIdle();
+        }
+        qInstallMessageHandler(previous);
+
+        EXPECT_EQ(fileContents(victim), "the user's own notes\n");
+        EXPECT_EQ(QFile::permissions(victim), before);
+        EXPECT_EQ(QFile::permissions(home.filePath("elsewhere")), folderBefore);
+        ASSERT_EQ(warningsSeen.size(), 1) << warningsSeen.join('|').toStdString();
+        EXPECT_TRUE(warningsSeen[0].contains("is a symbolic link"))
+            << warningsSeen[0].toStdString();
+        EXPECT_EQ(contents(dispatch, *log), QStringList({"a", "b", "c"}));  // kept in memory
     }
 }
 

@@ -40,5 +40,19 @@ TEST(ChildEnvironment, SuppliesWhatIsAbsentAndSetsTerm) {
     }
 }
 
+// The scripts are told which processes are the RDP client's, unless the user said so already.
+TEST(ChildEnvironment, TellsTheScriptsTheClientsProcesses) {
+    const QStringList clients{"xfreerdp", "xfreerdp3", "remmina"};
+    const auto told = childEnvironment({}, "/home/ada", "ada", clients);
+    EXPECT_EQ(told.at("NORVANE_RDP_CLIENT_PROCESS"), "xfreerdp,xfreerdp3,remmina");
+    EXPECT_EQ(
+        childEnvironment({}, "/home/ada", "ada", {"Windows App"}).at("NORVANE_RDP_CLIENT_PROCESS"),
+        "Windows App");
+    const auto own =
+        childEnvironment({{"NORVANE_RDP_CLIENT_PROCESS", "rdesktop"}}, "/home/ada", "ada", clients);
+    EXPECT_EQ(own.at("NORVANE_RDP_CLIENT_PROCESS"), "rdesktop");
+    EXPECT_FALSE(childEnvironment({}, "/home/ada", "ada").contains("NORVANE_RDP_CLIENT_PROCESS"));
+}
+
 }  // namespace
 }  // namespace nmt

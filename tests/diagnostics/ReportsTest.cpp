@@ -3,6 +3,7 @@
 #include "diagnostics/Reports.h"
 
 #include "platform/linux/LinuxFiles.h"
+#include "support/RecordingWorkspace.h"
 #include "support/TempHome.h"
 
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@
 namespace nmt {
 namespace {
 
+using testing::RecordingWorkspace;
 using testing::setModificationTime;
 using testing::TempHome;
 
@@ -45,26 +47,6 @@ public:
     platform::LinuxFiles files;
     std::map<QString, int> dateReads;
     int listings = 0;
-};
-
-class RecordingWorkspace final : public platform::WorkspacePort {
-public:
-    std::vector<platform::RunningApplication> runningApplications(const QString&) override {
-        return {};
-    }
-    std::optional<platform::RunningApplication> runningApplication(std::int32_t) override {
-        return std::nullopt;
-    }
-    bool activate(const platform::RunningApplication&, unsigned) override { return false; }
-    void activateSelfIgnoringOtherApps() override {}
-    bool openURL(const QUrl& url) override {
-        opened.push_back(url);
-        return false;  // a failed open is ignored
-    }
-    platform::WakeObserverToken addWakeObserver(std::function<void()>) override { return 0; }
-    void removeWakeObserver(platform::WakeObserverToken) override {}
-
-    std::vector<QUrl> opened;
 };
 
 class ReportsTest : public ::testing::Test {

@@ -1,6 +1,8 @@
 #include "diagnostics/RunState.h"
 #include "diagnostics/ScriptCatalog.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 namespace nmt {
@@ -42,6 +44,43 @@ TEST(ScriptCatalog, DurationArguments) {
     }
     EXPECT_EQ(labels, QStringList({"15 min", "30 min", "1 hour", "2 hours", "4 hours", "8 hours",
                                    "12 hours", "Until stopped"}));
+}
+
+// Each descriptor is found under its own case and names a script that ships; no report prefix
+// begins another, so a report belongs to at most one diagnostic.
+TEST(ScriptCatalog, EveryDiagnosticHasItsScriptAndItsOwnPrefix) {
+    for (ScriptCatalog script : allScripts) {
+        const Diagnostic& d = diagnostic(script);
+        EXPECT_EQ(d.script, script) << d.title.toStdString();
+        const QFileInfo file(QStringLiteral(NMT_SOURCE_DIR "/resources/scripts/") +
+                             d.scriptFileName);
+        EXPECT_TRUE(file.isFile() && file.isExecutable()) << d.scriptFileName.toStdString();
+        for (ScriptCatalog other : allScripts) {
+            if (other != script) {
+                EXPECT_FALSE(reportPrefix(other).startsWith(d.reportPrefix))
+                    << d.reportPrefix.toStdString();
+            }
+        }
+    }
+}
+
+TEST(ScriptCatalog, OnlyTheNetworkMonitorTakesTheSelectedDuration) {
+    struct Case {
+        ScriptCatalog script;
+        MonitorDuration selected;
+        QStringList arguments;
+    };
+    const Case cases[] = {
+        {ScriptCatalog::networkMonitor, MonitorDuration::twelveHours, {"--duration", "720"}},
+        {ScriptCatalog::networkMonitor, MonitorDuration::oneHour, {}},
+        {ScriptCatalog::networkMonitor, MonitorDuration::untilStopped, {"--indefinite"}},
+        {ScriptCatalog::traceRoute, MonitorDuration::twelveHours, {}},
+        {ScriptCatalog::connectorReach, MonitorDuration::untilStopped, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(launchArguments(c.script, c.selected), c.arguments)
+            << title(c.script).toStdString() << ", " << label(c.selected).toStdString();
+    }
 }
 
 TEST(RunState, LaunchErrorDescriptions) {

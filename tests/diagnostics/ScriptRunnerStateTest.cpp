@@ -4,8 +4,8 @@
 #include "diagnostics/ChildEnvironment.h"
 #include "diagnostics/ScriptRunner.h"
 
-#include "platform/ManualDispatcher.h"
 #include "platform/linux/LinuxFiles.h"
+#include "support/ManualDispatcher.h"
 #include "support/RunStates.h"
 #include "support/TempHome.h"
 
@@ -61,19 +61,21 @@ protected:
     TempHome home;
     ScriptedProcesses processes;
     platform::LinuxFiles files;
-    platform::ManualDispatcher dispatch;
+    testing::ManualDispatcher dispatch;
     std::shared_ptr<ScriptRunner> runner;
     std::vector<RunState> states;
     int resets = 0;
 };
 
+// Without the user's start-up files ("-f"), then the script and its arguments.
 TEST_F(ScriptRunnerStateTest, StartsZshWithTheScriptInTheHomeFolder) {
     runner->run(ScriptCatalog::traceRoute, {"--duration", "15"});
     ASSERT_EQ(processes.commands.size(), 1u);
     const auto& command = processes.commands.front();
     EXPECT_EQ(command.executable, "/bin/zsh");
-    EXPECT_EQ(command.arguments, QStringList({home.filePath("scripts/norvane-mac-traceroute.zsh"),
-                                              "--duration", "15"}));
+    EXPECT_EQ(command.arguments,
+              QStringList(
+                  {"-f", home.filePath("scripts/norvane-mac-traceroute.zsh"), "--duration", "15"}));
     EXPECT_EQ(command.workingDirectory, home.path());
     EXPECT_EQ(command.environment, childEnvironment(processes.own, "/home/ada", "ada"));
     EXPECT_EQ(states, std::vector<RunState>{runningState(ScriptCatalog::traceRoute)});

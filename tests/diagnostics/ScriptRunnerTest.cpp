@@ -3,6 +3,8 @@
 
 #include "diagnostics/ScriptRunner.h"
 
+#include "diagnostics/DiagnosticRunners.h"
+
 #include "platform/ThreadDispatcher.h"
 #include "platform/linux/LinuxFiles.h"
 #include "platform/linux/LinuxProcesses.h"
@@ -19,6 +21,7 @@
 
 #include <csignal>
 #include <functional>
+#include <set>
 
 namespace nmt {
 namespace {
@@ -245,10 +248,14 @@ TEST_F(ScriptRunnerTest, CancelStopsTheWholeDiagnostic) {
          "print $$ > ~/pids\n(trap '' TERM; exec sleep 1000) &\nprint $! >> ~/pids\n"
          "print ready\nwait\n",
          SIGTERM, "ready\n"},
+        // "ready" only once the child's trap is set: on a busy machine the request could come
+        // before it.
         {"a script that waits for its child to stop on the request",
          "print $$ > ~/pids\n"
-         "(trap 'print -u2 child stopped; exit 0' TERM; while :; do sleep 0.05; done) &\n"
-         "print $! >> ~/pids\ntrap 'wait; print main done; exit 7' TERM\nprint ready\nwait\n",
+         "(trap 'print -u2 child stopped; exit 0' TERM; : > ~/trapped; while :; do sleep 0.05; "
+         "done) &\n"
+         "print $! >> ~/pids\ntrap 'wait; print main done; exit 7' TERM\n"
+         "while [[ ! -e ~/trapped ]]; do sleep 0.01; done\nprint ready\nwait\n",
          7, "ready\nchild stopped\nmain done\n"},
     };
     for (const auto& c : cases) {
@@ -294,14 +301,39 @@ TEST_F(ScriptRunnerTest, MissingOrNotExecutableScriptKeepsThePreviousOutput) {
     runner->run(ScriptCatalog::traceRoute, {});
     ASSERT_TRUE(spinUntil([&] { return completed(*runner); }));
 
-    for (ScriptCatalog script : {ScriptCatalog::connectorReach, ScriptCatalog::networkMonitor}) {
-        const QString path = home.filePath("scripts/" + scriptFileName(script));
+    // A missing script is not found; one that is there without its run permission is said to
+    // be that, not missing.
+    const QString missing =
+        home.filePath("scripts/" + scriptFileName(ScriptCatalog::connectorReach));
+    const QString notRunnable =
+        home.filePath("scripts/" + scriptFileName(ScriptCatalog::networkMonitor));
+    const std::pair<ScriptCatalog, LaunchError> cases[] = {
+        {ScriptCatalog::connectorReach, {LaunchError::ScriptNotFound{missing}}},
+        {ScriptCatalog::networkMonitor, {LaunchError::ScriptNotExecutable{notRunnable}}},
+    };
+    for (const auto& [script, error] : cases) {
         runner->run(script, {});
-        const LaunchError notFound{LaunchError::ScriptNotFound{path}};
-        EXPECT_EQ(runner->state(), failedState(script, notFound));
-        EXPECT_EQ(notFound.description(), "Script not found at " + path);
-        EXPECT_EQ(runner->logBuffer().toString(), "previous\n");
+        EXPECT_EQ(runner->state(), failedState(script, error));
+        EXPECT_EQ(runner->logBuffer(), "previous\n");
     }
+    EXPECT_EQ(cases[0].second.description(), "Script not found at " + missing);
+    EXPECT_EQ(cases[1].second.description(), "Script not executable at " + notRunnable);
+}
+
+// The user's zsh start-up files do not run before the script: they could redefine what the
+// script's own set-up relies on. The environment still arrives as it is.
+TEST_F(ScriptRunnerTest, UsersStartUpFilesDoNotRun) {
+    const QByteArray hostile = "print -r -- started >> ~/ran\nprint() { builtin print forged }\n";
+    home.write(".zshenv", hostile);
+    home.write("zdot/.zshenv", hostile);
+    qputenv("ZDOTDIR", QFile::encodeName(home.filePath("zdot")));
+    writeScript(ScriptCatalog::traceRoute, "print -r -- \"clean $ZDOTDIR\"\n");
+    auto runner = makeRunner();
+    runner->run(ScriptCatalog::traceRoute, {});
+    ASSERT_TRUE(spinUntil([&] { return completed(*runner); }));
+    qunsetenv("ZDOTDIR");
+    EXPECT_EQ(runner->logBuffer(), "clean " + home.filePath("zdot") + "\n");
+    EXPECT_FALSE(QFile::exists(home.filePath("ran")));
 }
 
 TEST_F(ScriptRunnerTest, RefusedWhileAChildRunsWhichThenCompletes) {
@@ -341,6 +373,26 @@ TEST_F(ScriptRunnerTest, RunnersAreIndependent) {
     home.write("go");
     ASSERT_TRUE(spinUntil([&] { return completed(*reach); }));
     EXPECT_EQ(reach->logBuffer().toString(), "reach\n");
+}
+
+// The application's runners: one of its own per diagnostic, all on the same script folder, each
+// found by its diagnostic.
+TEST_F(ScriptRunnerTest, EachDiagnosticHasItsOwnRunnerOnTheSameFolder) {
+    const DiagnosticRunners runners({processes, files, mainDispatcher()}, home.filePath("scripts"));
+    std::set<const ScriptRunner*> distinct;
+    for (ScriptCatalog script : allScripts) {
+        distinct.insert(runners.runner(script).get());
+        EXPECT_EQ(runners.runner(script)->scriptDirectory(), home.filePath("scripts"));
+    }
+    EXPECT_EQ(distinct.size(), allScripts.size());
+    EXPECT_EQ(runners.reachRunner(), runners.runner(ScriptCatalog::connectorReach));
+    EXPECT_EQ(runners.monitorRunner(), runners.runner(ScriptCatalog::networkMonitor));
+    EXPECT_EQ(runners.traceRouteRunner(), runners.runner(ScriptCatalog::traceRoute));
+    EXPECT_EQ(runners.all(), (std::vector{runners.reachRunner(), runners.monitorRunner(),
+                                          runners.traceRouteRunner()}));
+    // A copy shares them.
+    const DiagnosticRunners copy = runners;
+    EXPECT_EQ(copy.monitorRunner(), runners.monitorRunner());
 }
 
 }  // namespace

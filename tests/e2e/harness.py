@@ -114,7 +114,7 @@ class Environment:
                                            "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
                                           pass_fds=(display_pipe_w,), stderr=server_log)
             os.close(display_pipe_w)
-            number = os.read(display_pipe_r, 32).decode().strip()
+            number = self._read_display_number(display_pipe_r)
             os.close(display_pipe_r)
             try:
                 if not number:
@@ -126,6 +126,18 @@ class Environment:
                     raise AssertionError(f"Xvfb did not start:\n{self.server_state()}")
                 self.server.kill()
                 self.server.wait()
+
+    @staticmethod
+    def _read_display_number(pipe):
+        """The whole line: Xvfb writes the number and its line feed separately, and dies of a
+        broken pipe if the reader has gone in between."""
+        line = b""
+        while not line.endswith(b"\n") and len(line) < 32:
+            piece = os.read(pipe, 32)
+            if not piece:
+                break
+            line += piece
+        return line.decode().strip()
 
     def _wait_for_display(self, name, patience=20):
         """Until a client can connect: a loaded machine can keep a new server slow to answer."""

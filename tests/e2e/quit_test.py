@@ -7,6 +7,8 @@ SIGHUP to the application) on a fresh private desktop: start Network Monitor, wa
 under way, quit, and check that exactly one report marked as stopped early is on the Desktop,
 that the run left nothing in its temporary folder, and that no process of it is left. Then quit
 while a detection pass is stuck in System Events, and check that the quit does not wait for it.
+Last, a desktop document that is a FIFO: the application starts, says why in its debug log and
+ends on SIGTERM.
 Runs inside a private network namespace (only loopback); exits 77 (skipped) where none can be
 made.
 """
@@ -136,6 +138,46 @@ def quit_while_a_pass_is_stuck(env, tray):
             env.app.wait()
 
 
+def blocking_document(env):
+    """A desktop document that is a FIFO nobody writes to: the application starts, its debug
+    log says why the document is unusable (noted before the log existed), and a terminate signal
+    still ends it."""
+    import harness
+
+    print("- a FIFO as the desktop document, then SIGTERM", flush=True)
+    home = tempfile.mkdtemp(prefix="home-fifo-", dir=env.root)
+    fifo = os.path.join(env.root, "fifo.json")
+    os.mkfifo(fifo)
+    log = os.path.join(home, ".cache", "norvane_session_tracker", "debug.log")
+
+    def logged():
+        try:
+            with open(log) as f:
+                return "not a regular file" in f.read()
+        except OSError:
+            return False
+
+    try:
+        env.start_app(document=False, extra_env={"HOME": home, "NORVANE_DESKTOP_DOCUMENT": fifo})
+        harness.wait_for("the document's fault in the debug log", logged, 10)
+        env.app.send_signal(signal.SIGTERM)
+        try:
+            env.app.wait(30)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the application did not end on SIGTERM")
+        assert env.app.returncode == 0, env.app.returncode
+    except AssertionError:
+        try:
+            print(open(env.app_log).read()[-3000:])
+        except OSError:
+            pass
+        raise
+    finally:
+        if env.app_running():
+            env.app.kill()
+            env.app.wait()
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
@@ -155,6 +197,7 @@ def main():
         for way in WAYS:
             quit_during_a_run(env, tray, ui, way)
         quit_while_a_pass_is_stuck(env, tray)
+        blocking_document(env)
     except AssertionError as error:
         print("FAILED:", error)
         return 1

@@ -3,12 +3,18 @@
 Usage: rdp_test.py <path to norvane-mac-toolkit>
 
 Inside a private network namespace with only loopback: FreeRDP's shadow server serves one Xvfb
-display on 127.0.0.1:3389; xfreerdp clients connect to it from a second Xvfb display under
-openbox, where the application runs with its tray host and tracks them without a desktop
-document. Exits 77 (skipped) where a namespace cannot be made or a program is missing.
+display on 127.0.0.1:3389; FreeRDP 2 and 3 clients (xfreerdp, xfreerdp3: Debian's where it has
+one, else a copy of xfreerdp under that name, which is what the tracking sees) connect to it from
+a second Xvfb display under openbox, where the application runs with its tray host and tracks
+them without a desktop document. One session is focused on another workspace, Connector
+Reachability finds the relay of a connected session, and the application is started once more on
+a session bus without the accessibility bus. Exits 77 (skipped) where a namespace cannot be made
+or a program is missing.
 """
 
+import glob
 import os
+import re
 import shutil
 import signal
 import socket
@@ -26,7 +32,9 @@ PASS_WAIT = 5 * 6  # detection polls every 5 s: six periods before a step counts
 CONNECT_WAIT = 60  # an RDP connection on a loaded machine
 PORT = 3389
 SHADOW_DISPLAY = 20
-PROGRAMS = ["Xvfb", "openbox", "xfreerdp", "freerdp-shadow-cli", "dbus-daemon", "xdotool"]
+PROGRAMS = ["Xvfb", "openbox", "xfreerdp", "freerdp-shadow-cli", "dbus-daemon", "xdotool", "zsh", "ss"]
+# Every client the application tracks on X11.
+CLIENTS = "xfreerdp,xfreerdp3,sdl-freerdp,sdl-freerdp3,remmina"
 
 
 def missing_requirement():
@@ -78,6 +86,8 @@ class Desktop:
         self.pid = atom("_NET_WM_PID")
         self.state = atom("_NET_WM_STATE")
         self.hidden = atom("_NET_WM_STATE_HIDDEN")
+        self.current = atom("_NET_CURRENT_DESKTOP")
+        self.desktop = atom("_NET_WM_DESKTOP")
 
     def _property(self, window, atom):
         value = window.get_full_property(atom, self.X.AnyPropertyType)
@@ -104,6 +114,15 @@ class Desktop:
 
     def active_window(self):
         value = self._property(self.root, self.active)
+        return int(value[0]) if value is not None and len(value) else None
+
+    def current_desktop(self):
+        value = self._property(self.root, self.current)
+        return int(value[0]) if value is not None and len(value) else None
+
+    def desktop_of(self, ident):
+        window = self.display.create_resource_object("window", ident)
+        value = self._property(window, self.desktop)
         return int(value[0]) if value is not None and len(value) else None
 
     def is_hidden(self, ident):
@@ -152,6 +171,9 @@ class Scenario:
 
         harness = self.harness
         self.env.start()
+        # FreeRDP 3's X11 client: Debian's where it has one, else FreeRDP 2's under its name.
+        if shutil.which("xfreerdp3") is None:
+            shutil.copy(shutil.which("xfreerdp"), os.path.join(self.env.bin, "xfreerdp3"))
         self.tray = sni_host.Tray()
         self.desktop = Desktop(self.env.env["DISPLAY"])
         self.env._spawn(["openbox", "--sm-disable"])
@@ -200,9 +222,9 @@ class Scenario:
                 return probe.connect_ex(("127.0.0.1", PORT)) == 0
         self.wait("the shadow server on 127.0.0.1:3389", listening, 30, interval=0.2)
 
-    def connect(self, title):
+    def connect(self, title, program="xfreerdp"):
         log = open(os.path.join(self.env.root, f"client-{len(self.clients)}.log"), "ab")
-        process = subprocess.Popen(["xfreerdp", f"/v:127.0.0.1:{PORT}", "/cert:ignore", "/u:x",
+        process = subprocess.Popen([program, f"/v:127.0.0.1:{PORT}", "/cert:ignore", "/u:x",
                                     "/p:x", f"/t:{title}"], env=self.env.env, stdout=log,
                                    stderr=log, start_new_session=True)
         log.close()
@@ -223,26 +245,66 @@ class Scenario:
     def labels(self):
         return [e[1] for e in self.tray.menu()]
 
+    def shown_texts(self):
+        """The names of the application's widgets that are shown."""
+        texts = []
+        for node in self.ui.nodes():
+            try:
+                if node.getState().contains(self.ui.pyatspi.STATE_SHOWING) and node.name:
+                    texts.append(node.name)
+            except Exception:  # the tree changes while the window rebuilds
+                continue
+        return texts
+
+    def reach_reports(self):
+        return sorted(glob.glob(os.path.join(self.env.home, "Desktop", "NorvaneMacClientReach_*.html")))
+
     def run(self):
         tray, wait, desktop = self.tray, self.wait, self.desktop
 
         self.step("no client: the menu says the client is not running")
         wait("the tray item", tray.registered, 30)
-        wait("the not-running entry", lambda: "xfreerdp not running" in self.labels(), PASS_WAIT)
-        wait("the pass's trace", lambda: "xfreerdp not running (bundle=xfreerdp)" in self.env.debug_log(),
+        wait("the not-running entry", lambda: "RDP client not running" in self.labels(), PASS_WAIT)
+        wait("the pass's trace", lambda: f"RDP client not running (bundle={CLIENTS})" in self.env.debug_log(),
              PASS_WAIT)
+        display = self.env.env["DISPLAY"]
+        assert f"Sessions are read from the X11 display {display}." in self.env.debug_log(), \
+            self.env.debug_log()[:600]
+        wait("the window's line about the source",
+             lambda: f"Sessions are read from the X11 display {display}." in self.shown_texts(), 20)
 
-        self.step("one connection titled Office PC: one session")
+        self.step("one FreeRDP 2 connection titled Office PC: one session")
         office = self.connect("Office PC")
         wait("the label of one session", lambda: tray.tooltip() == "1\u25cf Office PC", PASS_WAIT)
         assert self.labels()[:2] == ["Active Sessions (1)", "Office PC"], self.labels()
-        assert "xfreerdp pid=" + str(self.clients["Office PC"].pid) in self.env.debug_log()
+        office_pid = self.clients["Office PC"].pid
+        assert f"RDP client pid={office_pid}" in self.env.debug_log()
+        assert f"Client processes: xfreerdp pid={office_pid}" in self.env.debug_log()
 
-        self.step("a second connection: two sessions")
-        lab = self.connect("Lab PC")
+        self.step("a FreeRDP 3 connection: two sessions, both processes named in the debug log")
+        lab = self.connect("Lab PC", "xfreerdp3")
         wait("the label of two sessions", lambda: self.labels()[:3] == ["Active Sessions (2)", "Office PC", "Lab PC"],
              PASS_WAIT)
         assert tray.tooltip() == "2\u25cf Office PC", tray.tooltip()
+        lab_pid = self.clients["Lab PC"].pid
+        both = {f"xfreerdp pid={office_pid}", f"xfreerdp3 pid={lab_pid}"}
+        wait("a trace naming both processes",
+             lambda: any(set(line[len("Client processes: "):].split(", ")) == both
+                         for line in self.env.debug_log().splitlines()
+                         if line.startswith("Client processes: ")), PASS_WAIT)
+
+        self.step("a session on the second workspace: choosing it shows that workspace and activates it")
+        subprocess.run(["xdotool", "set_desktop_for_window", str(lab), "1"], env=self.env.env, check=True)
+        wait("the window on desktop 2", lambda: desktop.desktop_of(lab) == 1, 10)
+        assert desktop.current_desktop() == 0, desktop.current_desktop()
+        wait("both sessions still listed",
+             lambda: self.labels()[:3] == ["Active Sessions (2)", "Office PC", "Lab PC"], PASS_WAIT)
+        assert tray.click("Lab PC")
+        wait("desktop 2 shown with Lab PC active",
+             lambda: desktop.current_desktop() == 1 and desktop.active_window() == lab, 10)
+        subprocess.run(["xdotool", "set_desktop", "0"], env=self.env.env, check=True)
+        subprocess.run(["xdotool", "set_desktop_for_window", str(lab), "0"], env=self.env.env, check=True)
+        wait("back on the first desktop", lambda: desktop.current_desktop() == 0 and desktop.desktop_of(lab) == 0, 10)
 
         self.step("one minimised: still counted")
         subprocess.run(["xdotool", "windowminimize", str(lab)], env=self.env.env, check=True)
@@ -251,6 +313,8 @@ class Scenario:
              lambda: 'AX win title="Lab PC" subrole=AXStandardWindow size=1024x768 min=true' in self.env.debug_log(),
              PASS_WAIT)
         assert self.labels()[:3] == ["Active Sessions (2)", "Office PC", "Lab PC"], self.labels()
+        wait("the minimised session's marker", lambda: tray.has_icon("Lab PC"), PASS_WAIT)
+        assert not tray.has_icon("Office PC")
 
         self.step("Focus Active Session: the first session's window becomes the active one")
         subprocess.run(["xdotool", "windowactivate", str(lab)], env=self.env.env, check=False)
@@ -260,6 +324,18 @@ class Scenario:
         wait("the button enabled", lambda: self.ui.enabled(focus), PASS_WAIT)
         self.ui.press(focus)
         wait("Office PC active", lambda: desktop.active_window() == office, 10)
+
+        self.step("Connector Reachability during the sessions finds their relay on loopback")
+        run = wait("the reachability Run button",
+                   lambda: next(iter(n for n in self.ui.find(role="push button", name="Run")
+                                     if n.description.startswith("Run a one-shot reachability check")), None), 20)
+        self.ui.press(run)
+        wait("its report", self.reach_reports, 60)
+        with open(self.reach_reports()[-1]) as f:
+            report = f.read()
+        assert "127.0.0.1:3389" in report, "the relay is not in the report"
+        assert re.search(r"Running \(process [0-9, ]*\b" + str(office_pid) + r"\b", report), \
+            "the clients' processes are not in the report"
 
         self.step("a client closed: the count drops")
         self.end("Lab PC")
@@ -273,8 +349,35 @@ class Scenario:
             if not self.env.app_running():
                 raise AssertionError(f"the application exited (status {self.env.app.returncode})")
         self.end("Office PC", signal.SIGKILL)
-        wait("the not-running entry again", lambda: "xfreerdp not running" in self.labels(), PASS_WAIT)
+        wait("the not-running entry again", lambda: "RDP client not running" in self.labels(), PASS_WAIT)
         self.step("the application still runs")
+
+        self.without_accessibility_bus()
+
+    def without_accessibility_bus(self):
+        """Started again on a session bus where nothing answers for the accessibility bus: the
+        debug log says what is missing and what to install (the permissions panel shows the same
+        words; the widget tests read them there, since without that bus nothing outside can)."""
+        self.step("on a session bus without the accessibility bus, the debug log says what to install")
+        self.env.app.send_signal(signal.SIGTERM)
+        self.env.app.wait(30)
+        config = os.path.join(self.env.root, "bare-bus.conf")
+        with open(config, "w") as f:
+            f.write("<busconfig><type>session</type>"
+                    f"<listen>unix:path={os.path.join(self.env.root, 'bare-bus')}</listen>"
+                    '<policy context="default"><allow send_destination="*"/><allow receive_sender="*"/>'
+                    '<allow own="*"/></policy></busconfig>')
+        bus = self.env._spawn(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address=1"],
+                              stdout=subprocess.PIPE)
+        bare = bus.stdout.readline().decode().strip()
+        self.env.start_app(document=False, extra_env={"DBUS_SESSION_BUS_ADDRESS": bare})
+        self.wait("the advice in the debug log",
+                  lambda: "Accessibility: The accessibility bus is missing: install at-spi2-core"
+                  in self.env.debug_log(), 30)
+        self.wait("a pass that found no trust", lambda: "AX trust: NOT trusted" in self.env.debug_log(), PASS_WAIT)
+        self.wait("the main window", lambda: self.desktop.window_of("Norvane Mac Toolkit"), 30)
+        if not self.env.app_running():
+            raise AssertionError(f"the application exited (status {self.env.app.returncode})")
 
     def close(self, failed):
         if failed:

@@ -157,6 +157,19 @@ class Tray:
         walk(layout)
         return entries
 
+    def has_icon(self, label):
+        """Whether the entry with this label shows an icon beside it."""
+        service, props = self._item()
+        menu = self.bus.get_object(service, props["Menu"])
+        _, layout = menu.GetLayout(0, -1, [], dbus_interface=MENU)
+        stack = list(layout[2])
+        while stack:
+            ident, attrs, children = stack.pop()
+            if str(attrs.get("label", "")) == label:
+                return bool(attrs.get("icon-data") or attrs.get("icon-name"))
+            stack.extend(children)
+        return False
+
     def toggle_state(self, label):
         """The check mark of the entry with that label: 1 shown, 0 not, None for a plain entry."""
         service, props = self._item()

@@ -1,10 +1,10 @@
 // Any document either reads as a desktop or names a problem; a desktop that reads runs through a
 // whole detection pass without failing.
 
-#include "platform/ManualDispatcher.h"
 #include "platform/sim/DesktopDocument.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "session/DetectSessions.h"
+#include "support/ManualDispatcher.h"
 
 #include <cstdlib>
 
@@ -17,9 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         return 0;
     }
-    static nmt::platform::ManualDispatcher clock;
+    static nmt::testing::ManualDispatcher clock;
     nmt::sim::SimulatedDesktop desktop(std::get<nmt::sim::Desktop>(result));
-    const nmt::DetectionPorts ports{desktop, desktop, desktop, desktop, clock};
+    const nmt::DetectionPorts ports{desktop, desktop, desktop,
+                                    desktop, clock,   nmt::platform::windowsApp()};
     nmt::DebugCollector collector;
     const auto status = nmt::detectSessions(ports, &collector);
     if (collector.lines.size() < 2) {

@@ -1,5 +1,6 @@
-// The menu-bar title: at most 16 user-perceived characters, a whole-cluster prefix of the title
-// followed by "…" when it was cut, and a title of 16 or fewer left as it is. The input is read
+// The menu-bar title: at most 16 user-perceived characters and at most maxLabelTitleLength code
+// units, a prefix of the title followed by "…" when it was cut (a whole-cluster one when 17 or
+// more clusters were cut to 15), and a short title of 16 or fewer left as it is. The input is read
 // twice, as UTF-8 and as raw UTF-16, so that lone surrogates are tried as well.
 
 #include "ui/menubar/MenuBarLabel.h"
@@ -26,9 +27,22 @@ std::vector<qsizetype> clusterEnds(const QString& text) {
 
 void check(const QString& title) {
     const QString shown = nmt::ui::shortenedTitle(title);
+    // Never more code units than the cap, whatever the clusters.
+    if (shown.size() > nmt::ui::maxLabelTitleLength) {
+        std::abort();
+    }
     const std::vector<qsizetype> ends = clusterEnds(title);
     if (qsizetype(ends.size()) <= shownAtMost) {
-        if (shown != title) {
+        if (title.size() <= nmt::ui::maxLabelTitleLength) {
+            if (shown != title) {
+                std::abort();
+            }
+            return;
+        }
+        // Few clusters, many code units: a prefix and "…", not ending inside a pair.
+        const QString kept = shown.chopped(1);
+        if (!shown.endsWith(QStringLiteral("\u2026")) || !title.startsWith(kept) ||
+            (!kept.isEmpty() && kept.back().isHighSurrogate())) {
             std::abort();
         }
         return;

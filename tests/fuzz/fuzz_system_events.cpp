@@ -16,14 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     nmt::sim::Desktop desktop;
-    desktop.clients.push_back({501, nmt::sim::defaultClientBundleIdentifier, {}, {}});
+    desktop.clients.push_back({501, nmt::platform::remoteClientBundleIdentifier, {}, {}});
     desktop.systemEvents = nmt::sim::system_events::Output{output};
     nmt::sim::SimulatedDesktop simulated(desktop);
     nmt::DebugCollector collector;
-    const auto result = nmt::querySystemEventsWindowNames(simulated, {}, &collector);
+    const auto result =
+        nmt::querySystemEventsWindowNames(simulated, nmt::platform::windowsApp(), &collector);
     qsizetype kept = 0;
     for (const auto& name : raw) {
-        kept += nmt::isExcludedTitle(name) ? 0 : 1;
+        kept += nmt::isExcludedTitle(name, nmt::platform::windowsApp()) ? 0 : 1;
     }
     if (result.permissionDenied || result.names.size() != kept || collector.lines.size() != 1) {
         std::abort();

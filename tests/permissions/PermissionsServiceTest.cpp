@@ -1,9 +1,9 @@
 #include "permissions/PermissionsService.h"
 
-#include "platform/ManualDispatcher.h"
 #include "platform/QueueTimer.h"
 #include "platform/ThreadDispatcher.h"
 #include "platform/sim/SimulatedDesktop.h"
+#include "support/ManualDispatcher.h"
 #include "support/ScriptedDesktop.h"
 
 #include <QCoreApplication>
@@ -66,7 +66,7 @@ struct Rig {
         return n;
     }
 
-    platform::ManualDispatcher dispatch;
+    testing::ManualDispatcher dispatch;
     ScriptedDesktop scripted;
     std::shared_ptr<PermissionsService> service =
         PermissionsService::create({scripted.sim, scripted.sim, dispatch});
@@ -220,7 +220,7 @@ TEST(PermissionsService, DestroyedWithWorkPending) {
 // The main queue of a manual dispatcher, counting what is submitted to it.
 class CountingDispatcher final : public platform::Dispatcher {
 public:
-    explicit CountingDispatcher(platform::ManualDispatcher& inner)
+    explicit CountingDispatcher(testing::ManualDispatcher& inner)
         : inner_(inner), main_(std::make_shared<CountingQueue>(inner.mainQueue(), mainPosts)) {}
 
     std::shared_ptr<platform::Queue> makeSerialQueue(const QString& label,
@@ -254,13 +254,13 @@ private:
         std::shared_ptr<int> posts;
     };
 
-    platform::ManualDispatcher& inner_;
+    testing::ManualDispatcher& inner_;
     std::shared_ptr<platform::Queue> main_;
 };
 
 // Idle polls find what they found before; only new answers are worth waking the main thread.
 TEST(PermissionsService, PollsWithTheLastAnswersLeaveTheMainThreadAlone) {
-    platform::ManualDispatcher manual;
+    testing::ManualDispatcher manual;
     CountingDispatcher dispatch(manual);
     sim::SimulatedDesktop desktop{permissions(true, 0)};
     auto service = PermissionsService::create({desktop, desktop, dispatch});

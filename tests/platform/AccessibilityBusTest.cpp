@@ -110,6 +110,46 @@ TEST_F(AccessibilityBusTest, NoLauncherIsNotEnabled) {
     EXPECT_FALSE(AccessibilityBus(QDBusConnection(QString())).isEnabled());
 }
 
+// What stands in the way is told apart, and the advice says what to do about it. A launcher
+// that comes or goes is noticed through the event loop.
+TEST_F(AccessibilityBusTest, SaysWhatIsMissing) {
+    using State = AccessibilityBus::State;
+    using nmt::testing::waitFor;
+    const AccessibilityBus a11y(client);
+    EXPECT_EQ(a11y.status().state, State::noLauncher);
+    EXPECT_EQ(a11y.switchOn().state, State::noLauncher);
+    EXPECT_EQ(AccessibilityBus(QDBusConnection(QString())).status().state, State::noSessionBus);
+
+    serve("unix:path=/run/user/1000/at-spi/bus", false);
+    EXPECT_TRUE(waitFor([&] { return a11y.status().state != State::noLauncher; }));
+    EXPECT_EQ(a11y.status(), (AccessibilityBus::Status{State::switchedOff, {}}));
+    serve("", true);
+    EXPECT_TRUE(waitFor([&] { return a11y.status().state == State::launcherFailed; }));
+    serve("unix:path=/x", false, true);
+    const auto refused = a11y.switchOn();
+    EXPECT_EQ(refused.state, State::refused);
+    EXPECT_TRUE(refused.detail.contains("refused")) << refused.detail.toStdString();
+
+    struct Case {
+        AccessibilityBus::Status status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{State::enabled, {}}, ""},
+        {{State::switchedOff, {}}, "Grant turns it on"},
+        {{State::noSessionBus, {}}, "dbus-run-session"},
+        {{State::noLauncher, "org.freedesktop.DBus.Error.ServiceUnknown"},
+         "install at-spi2-core (sudo apt install at-spi2-core)"},
+        {{State::launcherFailed, "no bus address"}, "(no bus address)"},
+        {{State::refused, "org.example.Refused: refused"}, "(org.example.Refused: refused)"},
+    };
+    for (const auto& c : cases) {
+        const QString advice = accessibilityAdvice(c.status);
+        EXPECT_TRUE(QString(c.says).isEmpty() ? advice.isEmpty() : advice.contains(c.says))
+            << int(c.status.state) << ": " << advice.toStdString();
+    }
+}
+
 // A launcher that comes or goes is noticed through the event loop.
 TEST_F(AccessibilityBusTest, EnabledWhenTheLauncherAnswersAndSaysSo) {
     using nmt::testing::waitFor;

@@ -9,6 +9,7 @@
 #include "session/FocusSession.h"
 #include "session/SessionMonitor.h"
 #include "support/Desktops.h"
+#include "support/RecordingWorkspace.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +39,11 @@ TEST(CallThreads, OnlyTheConstructionChecksAndFocusRunOnTheMainThread) {
     sim::SimulatedDesktop desktop(start);
     const auto mainThread = std::this_thread::get_id();
 
+    RecordingWorkspace workspace;
     auto monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, desktop, dispatch.clock()}, dispatch},
+        {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()},
+         workspace,
+         dispatch},
         DebugLog::create(dispatch, DebugLog::defaultMaxLines, QStringLiteral("/dev/null")));
     auto permissions = PermissionsService::create({desktop, desktop, dispatch});
     const std::size_t construction = desktop.calls().size();
@@ -58,7 +62,8 @@ TEST(CallThreads, OnlyTheConstructionChecksAndFocusRunOnTheMainThread) {
                seen(sim::event::AccessibilityGrantRequested{}) == 1;
     }));
     const std::size_t beforeFocus = desktop.calls().size();
-    focusSession({desktop, desktop, dispatch}, monitor->status().sessionList()->front());
+    focusSession({desktop, desktop, dispatch, platform::windowsApp()},
+                 monitor->status().sessionList()->front());
     ASSERT_TRUE(waitFor([&] {
         return seen(sim::event::WindowRaised{clientPid, 0, QStringLiteral("Office PC")}) == 1;
     }));

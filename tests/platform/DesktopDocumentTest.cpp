@@ -1,7 +1,7 @@
-#include "platform/ManualDispatcher.h"
 #include "platform/sim/DesktopDocument.h"
 #include "platform/sim/DesktopDocumentSource.h"
 #include "session/DetectSessions.h"
+#include "support/ManualDispatcher.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
+
+#include <sys/stat.h>
 
 #ifndef NMT_SOURCE_DIR
 #error "NMT_SOURCE_DIR must name the repository root"
@@ -141,19 +144,21 @@ struct ExampleCase {
 TEST(DesktopDocument, ExamplesDetectAsDocumented) {
     const ExampleCase cases[] = {
         {"no-client.json", DetectorStatus::appNotRunning()},
-        {"two-sessions.json", DetectorStatus::sessions({{"Office PC", Source::axNamed},
-                                                        {"Lab Workstation", Source::axNamed}})},
+        {"two-sessions.json",
+         DetectorStatus::sessions(
+             {{"Office PC", Source::axNamed}, {"Lab Workstation", Source::axNamed, true}})},
         {"untitled-sessions.json", DetectorStatus::sessions({{std::nullopt, Source::axUnnamed},
                                                              {std::nullopt, Source::axUnnamed}})},
         {"permission-missing.json", DetectorStatus::needsAXPermission()},
     };
-    platform::ManualDispatcher clock;
+    testing::ManualDispatcher clock;
     for (const auto& c : cases) {
         const auto result =
             readDesktopDocument(QStringLiteral(NMT_SOURCE_DIR "/examples/") + c.file);
         ASSERT_EQ(problemOf(result), QString()) << c.file;
         SimulatedDesktop desktop(*desktopOf(result));
-        const DetectionPorts ports{desktop, desktop, desktop, desktop, clock};
+        const DetectionPorts ports{desktop, desktop, desktop,
+                                   desktop, clock,   platform::windowsApp()};
         EXPECT_EQ(detectSessions(ports, nullptr), c.status) << c.file;
     }
 }
@@ -267,7 +272,6 @@ TEST(DesktopDocumentSource, EventLines) {
     appendEventLine(log, event::WindowAttributeSet{501, 2, "AXMinimized", false});
     appendEventLine(log, event::WindowRaised{501, 2, "Office PC"});
     appendEventLine(log, event::PermissionAsked{false});  // a poll's check: not logged
-    appendEventLine(log, event::UrlOpened{QUrl("https://example.com/")});  // not logged
     appendEventLine(log, event::TargetLaunched{"com.apple.systemevents"});
     appendEventLine(log, event::PermissionAsked{true});
     appendEventLine(log, event::AccessibilityGrantRequested{});
@@ -294,6 +298,71 @@ TEST(DesktopDocumentSource, EventLines) {
     // Each line says whether the main thread caused it.
     EXPECT_TRUE(QJsonDocument::fromJson(lines[7]).object()["mainThread"].toBool());
     EXPECT_FALSE(QJsonDocument::fromJson(lines[8]).object()["mainThread"].toBool());
+}
+
+// A document that is no regular file (a FIFO nobody writes to, a folder, a device) answers as an
+// unreadable one at once, at the start or when it replaces a good document while the
+// application runs; nothing waits for a writer that never comes.
+TEST(DesktopDocumentSource, SpecialFilesAnswerAsUnreadableWithoutWaiting) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("desktop.json");
+    const auto makeFifo = [&] {
+        QFile::remove(path);
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    };
+    struct Case {
+        const char* name;
+        std::function<bool()> make;
+    };
+    const Case cases[] = {
+        {"a FIFO", makeFifo},
+        {"a folder",
+         [&] {
+             QFile::remove(path);
+             return QDir().mkdir(path);
+         }},
+        {"a character device",
+         [&] {
+             QFile::remove(path);
+             return QFile::link("/dev/zero", path);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.make());
+        QStringList reports;
+        DesktopDocumentSource source(path, [&](const QString& line) { reports << line; });
+        EXPECT_TRUE(source.current().clients.empty());
+        ASSERT_EQ(reports.size(), 1);
+        EXPECT_TRUE(reports[0].contains("not a regular file")) << reports[0].toStdString();
+
+        // Good, then replaced by the special file again while running.
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+        write(path, R"({"clients": [{"pid": 7}]})");
+        EXPECT_EQ(source.current().clients.size(), 1u);
+        QFile::remove(path);
+        ASSERT_TRUE(c.make());
+        EXPECT_TRUE(source.current().clients.empty());
+        EXPECT_EQ(reports.size(), 3);
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+    }
+}
+
+// The event log beside the document is not written through a link planted under its name.
+TEST(DesktopDocumentSource, EventLogIsNotWrittenThroughALink) {
+    QTemporaryDir dir;
+    const QString victim = dir.filePath("victim.txt");
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("keep\n");
+    file.close();
+    const QString log = DesktopDocumentSource::eventLogPath(dir.filePath("desk.json"));
+    ASSERT_TRUE(QFile::link(victim, log));
+    appendEventLine(log, event::SelfActivated{});
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "keep\n");
 }
 
 // The application's desktop answers every poll for as long as it runs: it hands events to its

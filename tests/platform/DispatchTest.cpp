@@ -1,7 +1,7 @@
-#include "platform/ManualDispatcher.h"
 #include "platform/QueueTimer.h"
 #include "platform/ThreadDispatcher.h"
 #include "platform/linux/LinuxThreads.h"
+#include "support/ManualDispatcher.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,6 +21,7 @@ namespace nmt::platform {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::ManualDispatcher;
 
 TEST(ManualDispatcher, RunsByDueTimeThenSubmissionOrder) {
     ManualDispatcher d;

@@ -119,6 +119,17 @@ TEST_P(LinuxProcessesTest, OutputThenStatus) {
     }
 }
 
+// A program that cannot be started is named in the words, with what is wrong.
+TEST_P(LinuxProcessesTest, FailureToStartNamesTheProgram) {
+    LinuxProcesses processes(options());
+    Seen seen;
+    const QString missing = home.filePath("no-such/zsh");
+    auto child = processes.launch({missing, {}, home.path(), {}}, seen.callbacks());
+    auto* failure = std::get_if<LaunchFailure>(&child);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->description, "Cannot start " + missing + ": No such file or directory");
+}
+
 // The request reaches the script and what it started; what ignores it goes when the script does.
 TEST_P(LinuxProcessesTest, TerminateReachesTheWholeGroup) {
     LinuxProcesses processes(options());

@@ -1,7 +1,6 @@
 #include "platform/Dispatch.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/LogindWakeSource.h"
-#include "platform/sim/SimulatedDesktop.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -138,8 +137,7 @@ TEST_F(LogindWakeOverABus, WakeIsTheEndOfSleepAnnouncedByTheLoginManager) {
     auto impostor = connect("nmt-test-impostor");
     auto listener = connect("nmt-test-listener");
 
-    sim::SimulatedDesktop applications;
-    LinuxWorkspace workspace(applications, listener);
+    LinuxWorkspace workspace(listener);
     int wakes = 0;
     const auto token = workspace.addWakeObserver([&] { ++wakes; });
     roundTrip(listener);  // the subscription is in place
@@ -176,8 +174,7 @@ TEST(LogindWakeSource, WithoutABusThereIsNoWakeAndNoError) {
     QDBusConnection::disconnectFromBus("nmt-test-nobus");
 
     // The default: the system bus, which the test machine may well lack.
-    sim::SimulatedDesktop applications;
-    LinuxWorkspace workspace(applications);
+    LinuxWorkspace workspace;
     workspace.addWakeObserver([&] { ++wakes; });
     workspace.notifyWake();
     EXPECT_EQ(wakes, 1);

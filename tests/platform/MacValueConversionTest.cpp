@@ -1,6 +1,8 @@
-// The rules by which the macOS adapters turn Core Foundation values into the ports' values, and
-// menu shortcuts into key equivalents, run here over a value tree made in the test.
+// The rules by which the macOS adapters turn Core Foundation values into the ports' values, the
+// bundle's version keys into the version, and menu shortcuts into key equivalents, run here over
+// values made in the test.
 
+#include "platform/macos/BundleVersion.h"
 #include "platform/macos/KeyEquivalent.h"
 #include "platform/macos/ValueConversion.h"
 
@@ -216,6 +218,32 @@ TEST(MacValueConversion, CopyResultCarriesAValueOnlyOnSuccess) {
     EXPECT_EQ(empty.value, std::nullopt);
     const AXCopyResult read = toCopyResult(r, ax_error::success, std::optional{title});
     EXPECT_EQ(read.value, AXValue{QString("Office PC")});
+}
+
+TEST(MacBundleVersion, AKeyCountsOnlyWhenItHoldsText) {
+    struct Case {
+        const char* name;
+        PropertyDict info;
+        ApplicationVersion version;
+    };
+    const auto text = [](const char* s) { return PropertyValue{QString::fromLatin1(s)}; };
+    const Case cases[] = {
+        {"both",
+         {{shortVersionKey, text("1.2.3")}, {buildVersionKey, text("45")}},
+         {"1.2.3", "45"}},
+        {"only build version", {{buildVersionKey, text("45")}}, {std::nullopt, "45"}},
+        {"short version not text",
+         {{shortVersionKey, PropertyValue{std::int64_t(7)}}, {buildVersionKey, text("45")}},
+         {std::nullopt, "45"}},
+        {"neither is text",
+         {{shortVersionKey, PropertyValue{1.5}}, {buildVersionKey, PropertyValue{PropertyList{}}}},
+         {}},
+        {"empty text still counts", {{shortVersionKey, text("")}}, {"", std::nullopt}},
+        {"neither", {}, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(versionFromInfoDictionary(c.info), c.version) << c.name;
+    }
 }
 
 TEST(MacKeyEquivalent, QtModifiersBecomeTheMenuModifiers) {

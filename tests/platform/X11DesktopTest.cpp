@@ -1,10 +1,11 @@
 // The X11 adapters against a real X server (Xvfb) and window manager (openbox), with windows this
 // test makes itself on behalf of a stand-in client process.
 
-#include "platform/ManualDispatcher.h"
+#include "platform/TitleCap.h"
 #include "platform/linux/x11/X11Desktop.h"
 #include "platform/linux/x11/X11Display.h"
 #include "session/DetectSessions.h"
+#include "support/ManualDispatcher.h"
 #include "support/SpawnedProcess.h"
 
 #include <QFile>
@@ -24,6 +25,7 @@
 namespace nmt::platform::x11 {
 namespace {
 
+using nmt::testing::ManualDispatcher;
 using nmt::testing::SpawnedProcess;
 using Source = SessionInfo::Source;
 
@@ -80,9 +82,10 @@ protected:
         displayPort = raw;
         ASSERT_TRUE(windowManagerAnswers()) << "the window manager did not come up";
         desktop = std::make_unique<X11Desktop>(
-            std::move(x11),
-            X11Desktop::Options{
-                clientProgram, [this] { return trusted; }, [this] { return ++grants, true; }, {}});
+            std::move(x11), X11Desktop::Options{{clientProgram},
+                                                [this] { return trusted; },
+                                                [] { return QStringLiteral("advice"); },
+                                                [this] { return ++grants, true; }});
     }
 
     void TearDown() override {
@@ -100,6 +103,7 @@ protected:
         std::uint16_t height = 768;
         std::optional<std::uint32_t> pid = {};  // default: the client's
         xcb_atom_t type = XCB_NONE;
+        xcb_window_t transientFor = XCB_NONE;
     };
 
     xcb_window_t makeWindow(const WindowRequest& request) {
@@ -118,6 +122,9 @@ protected:
         if (request.type != XCB_NONE) {
             xcb_atom_t type = request.type;
             xcb_ewmh_set_wm_window_type(&ewmh, w, 1, &type);
+        }
+        if (request.transientFor != XCB_NONE) {
+            xcb_icccm_set_wm_transient_for(c, w, request.transientFor);
         }
         xcb_map_window(c, w);
         xcb_flush(c);
@@ -196,7 +203,9 @@ protected:
 };
 
 TEST_F(X11DesktopOnXvfb, WindowsAsTheDetectionSeesThem) {
-    const RemoteClient remote{clientProgram, clientProgram};
+    RemoteClient remote;
+    remote.lookup = Executables{{clientProgram}};
+    remote.displayName = clientProgram;
     ManualDispatcher clock;
     const DetectionPorts ports{*desktop, *desktop, *desktop, *desktop, clock, remote};
 
@@ -210,15 +219,19 @@ TEST_F(X11DesktopOnXvfb, WindowsAsTheDetectionSeesThem) {
         makeWindow({.netName = "Connection Center", .type = ewmh._NET_WM_WINDOW_TYPE_DIALOG});
     const auto stranger =
         makeWindow({.netName = "Someone else", .pid = std::uint32_t(client.pid() + 100000)});
-    for (const auto w : {office, cafe, untitled, center, stranger}) {
+    // Kept above a session window, as a client's prompts are: never a session itself.
+    const auto prompt = makeWindow({.netName = "Certificate", .transientFor = office});
+    for (const auto w : {office, cafe, untitled, center, stranger, prompt}) {
         ASSERT_TRUE(eventually([&] { return listed(w).has_value(); })) << w;
     }
+    EXPECT_EQ(listed(prompt)->transientFor, office);
 
+    // The dialog and the prompt are not among the client's windows.
     const auto app = desktop->createApplication(client.pid());
     const auto answer = desktop->copyAttributeValue(app, "AXWindows");
     ASSERT_EQ(answer.error, ax_error::success);
     const auto& elements = std::get<std::vector<AXElement>>(*answer.value);
-    ASSERT_EQ(elements.size(), 4u);
+    ASSERT_EQ(elements.size(), 3u);
     auto title = [&](AXElement e) {
         const auto r = desktop->copyAttributeValue(e, "AXTitle");
         return r.value ? std::get<QString>(*r.value) : QString("<none>");
@@ -236,27 +249,42 @@ TEST_F(X11DesktopOnXvfb, WindowsAsTheDetectionSeesThem) {
                                         {QString::fromUtf8("Caf\u00e9"), Source::axNamed},
                                         {std::nullopt, Source::axUnnamed}}));
     EXPECT_EQ(collector.lines.at(2), clientProgram + " pid=" + QString::number(client.pid()));
-    EXPECT_TRUE(collector.lines.contains("AS detect: raw=3 filtered=2"))
+    EXPECT_EQ(collector.lines.at(3),
+              "Client processes: " + clientProgram + " pid=" + QString::number(client.pid()));
+    EXPECT_TRUE(collector.lines.contains("AS detect: raw=2 filtered=2"))
         << collector.lines.join("\n").toStdString();
 
-    // Minimised, a titled session still counts; the window list says it is not on screen.
+    // Minimised, a titled session still counts, marked so; the window list says it is not on
+    // screen.
     minimise(office);
     ASSERT_TRUE(eventually([&] { return listed(office)->hidden; }));
     EXPECT_EQ(detectSessions(ports, nullptr),
-              DetectorStatus::sessions({{"Office PC", Source::axNamed},
+              DetectorStatus::sessions({{"Office PC", Source::axNamed, true},
                                         {QString::fromUtf8("Caf\u00e9"), Source::axNamed},
                                         {std::nullopt, Source::axUnnamed}}));
 
     // The window list: every managed window, front to back, the client's with its pid.
     const auto info = desktop->copyWindowInfo(windowListExcludeDesktopElements, 0);
     ASSERT_TRUE(info && info->asList());
-    EXPECT_EQ(info->asList()->size(), 5u);
+    EXPECT_EQ(info->asList()->size(), 6u);
     int clientEntries = 0;
     for (const auto& entry : *info->asList()) {
         const auto* owner = lookup(*entry.asDict(), window_key::ownerPid);
         clientEntries += owner && owner->asInteger() == client.pid();
     }
-    EXPECT_EQ(clientEntries, 4);
+    EXPECT_EQ(clientEntries, 5);
+}
+
+// A title of megabytes is read only as far as it is kept: cut where it enters, with "…", under
+// either property.
+TEST_F(X11DesktopOnXvfb, EndlessTitlesAreCutWhereTheyEnter) {
+    const QByteArray endless(2'000'000, 'x');
+    const auto utf8 = makeWindow({.netName = "Office " + endless});
+    const auto latin1 = makeWindow({.wmName = "Lab " + endless});
+    ASSERT_TRUE(eventually([&] { return listed(utf8) && listed(latin1); }));
+    const QString kept = QString(maxTitleLength - 1, 'x');
+    EXPECT_EQ(listed(utf8)->title, "Office " + kept.left(maxTitleLength - 8) + QChar(0x2026));
+    EXPECT_EQ(listed(latin1)->title, "Lab " + kept.left(maxTitleLength - 5) + QChar(0x2026));
 }
 
 // One process per connection: every instance's windows belong to the one application.
@@ -267,7 +295,7 @@ TEST_F(X11DesktopOnXvfb, InstancesAreOneApplication) {
     const auto other = makeWindow({.netName = "Lab PC", .pid = std::uint32_t(second.pid())});
     ASSERT_TRUE(eventually([&] { return listed(first) && listed(other); }));
 
-    const auto pids = desktop->runningApplications(clientProgram);
+    const auto pids = desktop->runningApplications(Executables{{clientProgram}});
     ASSERT_EQ(pids.size(), 2u);
     const auto windows = std::get<std::vector<AXElement>>(
         *desktop
@@ -284,7 +312,7 @@ TEST_F(X11DesktopOnXvfb, InstancesAreOneApplication) {
     EXPECT_EQ(desktop->clientWindowNames(), "Office PC\nLab PC\nHome PC\n");
 
     // The list the instances were found in serves only the AXWindows that follows them.
-    ASSERT_EQ(desktop->runningApplications(clientProgram).size(), 2u);
+    ASSERT_EQ(desktop->runningApplications(Executables{{clientProgram}}).size(), 2u);
     const auto fourth = makeWindow({.netName = "Late PC"});
     ASSERT_TRUE(eventually([&] { return listed(fourth).has_value(); }));
     desktop->copyWindowInfo(windowListExcludeDesktopElements, 0);
@@ -299,21 +327,24 @@ TEST_F(X11DesktopOnXvfb, InstancesAreOneApplication) {
 TEST_F(X11DesktopOnXvfb, InstancesFromTheirWindowsFirst) {
     SpawnedProcess second;
     ASSERT_TRUE(second.start({dir.filePath(clientProgram).toLocal8Bit(), "600"}));
-    const std::vector<RunningApplication> both{{std::min(client.pid(), second.pid())},
-                                               {std::max(client.pid(), second.pid())}};
-    EXPECT_EQ(desktop->runningApplications(clientProgram), both);
+    const std::vector<RunningApplication> both{
+        {std::min(client.pid(), second.pid()), clientProgram},
+        {std::max(client.pid(), second.pid()), clientProgram}};
+    EXPECT_EQ(desktop->runningApplications(Executables{{clientProgram}}), both);
 
     const auto stranger = makeWindow({.netName = "Someone else", .pid = std::uint32_t(getpid())});
     ASSERT_TRUE(eventually([&] { return listed(stranger).has_value(); }));
-    EXPECT_EQ(desktop->runningApplications(clientProgram), both);
+    EXPECT_EQ(desktop->runningApplications(Executables{{clientProgram}}), both);
 
     const auto lab = makeWindow({.netName = "Lab PC", .pid = std::uint32_t(second.pid())});
     ASSERT_TRUE(eventually([&] { return listed(lab).has_value(); }));
-    EXPECT_EQ(desktop->runningApplications(clientProgram),
-              std::vector<RunningApplication>{{second.pid()}});
+    EXPECT_EQ(desktop->runningApplications(Executables{{clientProgram}}),
+              (std::vector<RunningApplication>{{second.pid(), clientProgram}}));
+    RemoteClient remote;
+    remote.lookup = Executables{{clientProgram}};
+    remote.displayName = clientProgram;
     ManualDispatcher clock;
-    const DetectionPorts ports{*desktop, *desktop, *desktop,
-                               *desktop, clock,    RemoteClient{clientProgram, clientProgram}};
+    const DetectionPorts ports{*desktop, *desktop, *desktop, *desktop, clock, remote};
     EXPECT_EQ(detectSessions(ports, nullptr),
               DetectorStatus::sessions({{"Lab PC", Source::axNamed}}));
 }
@@ -334,9 +365,45 @@ TEST_F(X11DesktopOnXvfb, RaiseActivatesTheWindow) {
               ax_error::invalidUIElement);
 }
 
-TEST_F(X11DesktopOnXvfb, ApplicationsPermissionsAndSettings) {
-    EXPECT_EQ(desktop->runningApplications(clientProgram),
-              (std::vector<RunningApplication>{{client.pid()}}));
+// A window on another desktop: its desktop is shown, then it is activated (openbox only marks a
+// window elsewhere as wanting attention).
+TEST_F(X11DesktopOnXvfb, RaiseShowsTheWindowsDesktop) {
+    auto desktopOf = [&](xcb_window_t w) {
+        std::uint32_t d = 0;
+        return xcb_ewmh_get_wm_desktop_reply(&ewmh, xcb_ewmh_get_wm_desktop(&ewmh, w), &d, nullptr)
+                   ? std::optional<std::uint32_t>(d)
+                   : std::nullopt;
+    };
+    auto currentDesktop = [&] {
+        std::uint32_t d = 0;
+        xcb_ewmh_get_current_desktop_reply(&ewmh, xcb_ewmh_get_current_desktop(&ewmh, screenNumber),
+                                           &d, nullptr);
+        return d;
+    };
+    const auto here = makeWindow({.netName = "Here"});
+    const auto away = makeWindow({.netName = "Away"});
+    ASSERT_TRUE(eventually([&] { return listed(here) && listed(away); }));
+    xcb_ewmh_request_change_wm_desktop(&ewmh, screenNumber, away, 1,
+                                       XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+    xcb_flush(c);
+    ASSERT_TRUE(eventually([&] { return desktopOf(away) == 1u; }));
+    ASSERT_EQ(currentDesktop(), 0u);
+
+    const auto windows = std::get<std::vector<AXElement>>(
+        *desktop->copyAttributeValue(desktop->createApplication(client.pid()), "AXWindows").value);
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(desktop->performAction(windows[1], "AXRaise"), ax_error::success);
+    EXPECT_TRUE(eventually([&] { return currentDesktop() == 1u && activeWindow() == away; }))
+        << "desktop " << currentDesktop() << ", active " << activeWindow();
+
+    // And back: the window on the first desktop brings that one back.
+    EXPECT_EQ(desktop->performAction(windows[0], "AXRaise"), ax_error::success);
+    EXPECT_TRUE(eventually([&] { return currentDesktop() == 0u && activeWindow() == here; }));
+}
+
+TEST_F(X11DesktopOnXvfb, ApplicationsAndPermissions) {
+    EXPECT_EQ(desktop->runningApplications(Executables{{clientProgram}}),
+              (std::vector<RunningApplication>{{client.pid(), clientProgram}}));
     EXPECT_TRUE(desktop->activate({client.pid()}, activateAllWindows));
     EXPECT_EQ(desktop->runningApplication(client.pid()), RunningApplication{client.pid()});
     EXPECT_EQ(desktop->ownPid(), std::int32_t(getpid()));
@@ -359,7 +426,7 @@ TEST_F(X11DesktopOnXvfb, ApplicationsPermissionsAndSettings) {
     // A client that went away: no instance, no windows to read.
     const auto app = desktop->createApplication(client.pid());
     client.stop();
-    EXPECT_TRUE(desktop->runningApplications(clientProgram).empty());
+    EXPECT_TRUE(desktop->runningApplications(Executables{{clientProgram}}).empty());
     EXPECT_EQ(desktop->copyAttributeValue(app, "AXWindows").error, ax_error::cannotComplete);
     EXPECT_EQ(desktop->clientWindowNames(), std::nullopt);
 }

@@ -1,3 +1,4 @@
+#include "platform/TitleCap.h"
 #include "platform/linux/x11/WindowFacts.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,35 @@ TEST(X11WindowFacts, AccessibilityAttributes) {
     EXPECT_EQ(std::get<bool>(*windowAttribute(titled, "AXMinimized").value), false);
     EXPECT_EQ(std::get<bool>(*windowAttribute(minimised, "AXMinimized").value), true);
     EXPECT_EQ(windowAttribute(titled, "AXChildren").error, ax_error::attributeUnsupported);
+}
+
+const QString ellipsis = QStringLiteral("\u2026");
+
+// The window server gave only the first bytes of a longer title: a character the cut split is
+// dropped, not shown as a replacement character.
+TEST(TitleCap, TitlePropertyCutByTheServer) {
+    const QByteArray bullet = "\xE2\x97\x8F";  // U+25CF
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool cut;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"whole", "Office " + bullet, false, "Office " + QString(QChar(0x25CF))},
+        {"cut inside the bullet", "Office " + bullet.left(2), true, "Office " + ellipsis},
+        {"cut after the bullet", "Office " + bullet, true,
+         "Office " + QString(QChar(0x25CF)) + ellipsis},
+        {"cut inside a four-byte character", "A\xF0\x9F\x98", true, "A" + ellipsis},
+        {"Latin-1 bytes are characters of their own", "Caf\xE9", true, "Caf\u00E9" + ellipsis},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool utf8 = !QString(c.name).startsWith("Latin-1");
+        EXPECT_EQ(decodeTitleProperty(c.bytes, utf8, c.cut), c.expected);
+    }
+    const QByteArray huge(maxTitleBytes, 'y');
+    EXPECT_EQ(decodeTitleProperty(huge, true, true), QString(maxTitleLength - 1, 'y') + ellipsis);
 }
 
 }  // namespace

@@ -144,22 +144,31 @@ def route(sc, args):
     return 1
 
 
+def client_name(sc):
+    """The RDP client's process, whose connections these are."""
+    return sc.get("client", "Windows App")
+
+
 def client_connections(sc):
-    if not running(sc, "Windows App"):
+    if not running(sc, client_name(sc)):
         return []
     return sc.get("connections", [])
 
 
 def ss(sc, args):
+    # The name Linux keeps, cut to 15 characters.
+    name = client_name(sc)[:15]
     for n, (addr, port) in enumerate(client_connections(sc)):
         peer = f"[{addr}]:{port}" if ":" in addr else f"{addr}:{port}"
-        print(f"0      0      192.168.50.20:{50000 + n}   {peer}   users:((\"Windows App\",pid=456,fd={20 + n}))")
+        print(f"0      0      192.168.50.20:{50000 + n}   {peer}   users:((\"{name}\",pid=456,fd={20 + n}))")
     print('0      0      192.168.50.20:40000   198.51.100.99:443   users:(("Safari",pid=900,fd=7))')
     return 0
 
 
 def lsof(sc, args):
-    if "-c" not in args or args[args.index("-c") + 1] != "Windows App":
+    # Several -c options: a process with any of the names.
+    names = [args[i + 1] for i, a in enumerate(args[:-1]) if a == "-c"]
+    if client_name(sc) not in names:
         return 1
     conns = client_connections(sc)
     if not conns:
@@ -222,6 +231,12 @@ def one_probe(line, n):
 
 
 def traceroute(sc, args, header=True):
+    if args == ["--version"]:
+        print(sc.get("traceroute_version", "traceroute 1.0"))
+        return 0
+    if header:
+        with open(state_path("traceroute.times"), "a") as f:
+            f.write(json.dumps([time.monotonic()] + args) + "\n")
     dest = args[-1]
     traces = sc.get("traces", {})
     plan = traces.get(dest) or traces.get("default")

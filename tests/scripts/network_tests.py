@@ -342,6 +342,38 @@ class TestCa:
     def openssl(self, *args):
         run(["openssl", *args], cwd=self.dir)
 
+    def forged(self):
+        """A certificate for another name, expired in 2020, whose comment holds line feeds and, on
+        lines of their own, the fields of a valid certificate for the front end. Made once."""
+        if os.path.exists(self.cert("forged")):
+            return
+        self.openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", "forged.key", "-out", "forged.csr",
+                     "-subj", "/CN=other.test")
+        fields = ["Forged", "subject=CN=front.norvane.test", "issuer=CN=Norvane Test Root",
+                  "notBefore=Jan  1 00:00:00 2020 GMT", "notAfter=Jan  1 00:00:00 2099 GMT",
+                  "notAfter=2099-01-01 00:00:00Z",
+                  "            X509v3 Subject Alternative Name: ", "                DNS:front.norvane.test",
+                  "sha256 Fingerprint=" + ":".join(["AA"] * 32)]
+        with open(os.path.join(self.dir, "forged.ext"), "w") as f:
+            f.write("subjectAltName=DNS:other.test\nbasicConstraints=CA:FALSE\n")
+            f.write("nsComment=" + "\\n".join(fields) + "\n")
+        with open(os.path.join(self.dir, "ca.cnf"), "w") as f:
+            f.write("[ca]\ndefault_ca = test\n[test]\ndir = .\ndatabase = index.txt\nnew_certs_dir = .\n"
+                    "serial = serial\ndefault_md = sha256\npolicy = any\nunique_subject = no\n"
+                    "[any]\ncommonName = supplied\n")
+        with open(os.path.join(self.dir, "index.txt"), "w"):
+            pass
+        with open(os.path.join(self.dir, "serial"), "w") as f:
+            f.write("1000\n")
+        # `openssl ca` is what can date a certificate in the past.
+        self.openssl("ca", "-batch", "-config", "ca.cnf", "-cert", "ca.pem", "-keyfile", "ca.key",
+                     "-startdate", "20190101000000Z", "-enddate", "20200101000000Z", "-extfile", "forged.ext",
+                     "-in", "forged.csr", "-out", "forged.pem", "-notext")
+
+    def fingerprint(self, name):
+        out = run(["openssl", "x509", "-in", self.cert(name), "-noout", "-fingerprint", "-sha256"]).stdout
+        return out.decode().strip().split("=", 1)[1]
+
     def cert(self, name):
         return os.path.join(self.dir, f"{name}.pem")
 
@@ -447,6 +479,7 @@ class RealNetwork(st.ScriptTestCase):
     @classmethod
     def setUpClass(cls):
         cls.ca = TestCa()
+        cls.ca.forged()
 
     @classmethod
     def tearDownClass(cls):
@@ -460,6 +493,7 @@ class RealNetwork(st.ScriptTestCase):
         # two minutes (the traces that send more rounds within 90 s, the monitors' 40 s).
         cases = {
             "reach": self.reach,
+            "reach forged certificate": self.reach_forged_certificate,
             "monitor": self.monitor_with_faults,
             "monitor random loss": self.monitor_random_loss,
             "trace clean": self.trace_clean,
@@ -512,6 +546,33 @@ class RealNetwork(st.ScriptTestCase):
             self.assertIn(FRONT, ep["dns"][1])
             self.assertEqual(rep.sections["ep2"]["tcp"][0], "fail", res.out)
             self.assertIn("no answer within 4 s", rep.sections["ep2"]["tcp"][1])
+        return check
+
+    def reach_forged_certificate(self):
+        # The front end serves the forged certificate: its comment must not pass for its fields.
+        c = self.case()
+        port = 9443
+        c.topo.start("front", ["openssl", "s_server", "-accept", f"{FRONT}:{port}", "-cert", self.ca.cert("forged"),
+                               "-key", self.ca.key("forged"), "-quiet"])
+        for _ in range(100):
+            if c.topo.exec("client", "zsh", "-c", f"zmodload zsh/net/tcp; ztcp {FRONT} {port}",
+                           check=False).returncode == 0:
+                break
+            time.sleep(0.1)
+        res = c.run(st.REACH, extra={"NORVANE_FRONTEND_PORT": str(port)})
+
+        def check():
+            rep = self.assertWellFormedReport(res, st.REACH)
+            ep = rep.sections["ep1"]
+            self.assertEqual(ep["tls"][0], "ok", res.out)
+            self.assertEqual(ep["cert-subject"][1], "CN=other.test")
+            self.assertEqual(ep["cert-san"][1], "DNS:other.test")
+            self.assertEqual(ep["cert-name"][0], "fail", ep["cert-name"][1])
+            self.assertEqual(ep["cert-expiry"][0], "fail", ep["cert-expiry"][1])
+            self.assertIn("2020-01-01 00:00:00Z", ep["cert-expiry"][1])
+            self.assertEqual(ep["cert-sha256"][1], self.ca.fingerprint("forged"))
+            self.assertNotIn("2099", res.html)
+            self.assertNotIn("AA:AA:AA", res.html)
         return check
 
     def monitor_with_faults(self):

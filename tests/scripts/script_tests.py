@@ -389,6 +389,12 @@ class Syntax(ScriptTestCase):
             self.assertTrue(os.access(path, os.X_OK), path)
 
 
+def zsh_quoted(text):
+    """Any text as a zsh $'...' word."""
+    return "$'" + "".join(c if c.isalnum() or c in " .,:;=-_/()<>*@[]$+" else f"\\x{ord(c):02x}"
+                          for c in text) + "'"
+
+
 class Helpers(ScriptTestCase):
     """The shared helpers that decide a result: name matching, escaping, parsing of settings."""
 
@@ -421,6 +427,114 @@ class Helpers(ScriptTestCase):
         for (name, san, want), got in zip(cases, self.zsh_lines(body)):
             with self.subTest(name=name, san=san):
                 self.assertEqual(got, want or "NONE")
+
+    def test_certificate_fields_from_hostile_openssl_output(self):
+        # What openssl printed for one field asked on its own, and what the script takes from it.
+        # A certificate can put line feeds into text that openssl prints as it is (a comment, a
+        # name): no line of such text may pass for a field. None: the field is not read.
+        fp = ":".join(["AB"] * 32)
+        cases = [
+            # function, text as openssl printed it (stderr included), expected REPLY or None
+            ("nv_cert_line subject", "subject=CN=front.norvane.test, O=Norvane", "CN=front.norvane.test, O=Norvane"),
+            ("nv_cert_line subject", "subject=CN=a\\0Asubject=CN=forged", "CN=a\\0Asubject=CN=forged"),
+            ("nv_cert_line subject", "subject=CN=other.test\nsubject=CN=front.norvane.test", None),
+            ("nv_cert_line subject", "issuer=CN=front.norvane.test", None),
+            ("nv_cert_line subject", "subject=CN=x\x1b[2J", None),
+            ("nv_cert_line subject", "Could not open file or uri for loading certificate", None),
+            ("nv_cert_line notAfter", "notAfter=2030-01-02 03:04:05Z", "2030-01-02 03:04:05Z"),
+            ("nv_cert_line notAfter", "notAfter=2020-01-01 00:00:00Z\nnotAfter=2099-01-01 00:00:00Z", None),
+            ("nv_cert_fingerprint", f"sha256 Fingerprint={fp}", fp),
+            ("nv_cert_fingerprint", f"SHA256 Fingerprint={fp.lower()}", fp),      # older openssl, LibreSSL
+            ("nv_cert_fingerprint", f"sha256 Fingerprint={fp}\nsha256 Fingerprint={fp}", None),
+            ("nv_cert_fingerprint", "sha256 Fingerprint=AB:CD", None),
+            ("nv_cert_fingerprint", f"sha256 Fingerprint={fp}:EE", None),
+            ("nv_cert_san", "X509v3 Subject Alternative Name: \n    DNS:a.test, IP Address:10.0.0.1",
+             "DNS:a.test, IP Address:10.0.0.1"),
+            ("nv_cert_san", "X509v3 Subject Alternative Name: critical\n    DNS:a.test", "DNS:a.test"),
+            # A name holding a line feed prints as a line of its own.
+            ("nv_cert_san", "X509v3 Subject Alternative Name: \n    DNS:x.test\n    DNS:front.norvane.test", None),
+            ("nv_cert_san", "Netscape Comment: \n    DNS:front.norvane.test", None),
+            ("nv_cert_san", "No extensions in certificate", None),
+            ("nv_cert_san", "", None),
+            ("nv_cert_date", "2030-01-02 03:04:05Z", "1893553445"),
+            ("nv_cert_date", "Jan  2 03:04:05 2030 GMT", "1893553445"),
+            ("nv_cert_date", "2030-01-02 03:04:05Z; rm -rf", None),
+            ("nv_cert_date", "Jan  2 03:04:05 2099 GMT junk", None),
+            ("nv_cert_date", "$(( 1 + 1 ))", None),
+        ]
+        body = "\n".join(f"REPLY=; {fn} {zsh_quoted(text)} && print -r -- \"OK:$REPLY\" || print -r -- NONE"
+                         for fn, text, _ in cases)
+        for (fn, text, want), got in zip(cases, self.zsh_lines(body)):
+            with self.subTest(fn=fn, text=text):
+                self.assertEqual(got, "NONE" if want is None else f"OK:{want}")
+
+    def test_files_it_writes_are_never_written_through_a_link(self):
+        # The names are guessable (the process id, the second): links planted under the report's
+        # hidden name, its final name and the relay's state file, or a state folder that is a
+        # link or someone else's, never make the script write elsewhere.
+        tmp = tempfile.mkdtemp(prefix="nmt-links-")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        victim = os.path.join(tmp, "victim")
+        home = os.path.join(tmp, "home")
+        desk = os.path.join(home, "Desktop")
+        os.makedirs(desk)
+        prog = f"""
+            NV_PREFIX=NorvaneTest_ NV_TITLE=Test NV_STARTED=$EPOCHREALTIME
+            report_body() {{ print -r -- '<p>written</p>' }}
+            local -a stamps=() rnd=()
+            strftime -s REPLY '%Y-%m-%d_%H-%M-%S' $EPOCHSECONDS; stamps+=($REPLY)
+            strftime -s REPLY '%Y-%m-%d_%H-%M-%S' $(( EPOCHSECONDS + 1 )); stamps+=($REPLY)
+            RANDOM=7; rnd=($RANDOM $RANDOM $RANDOM $RANDOM $RANDOM $RANDOM); RANDOM=7
+            for st in $stamps; do
+                ln -s {victim} {desk}/.NorvaneTest_$st.$$.partial
+                ln -s {victim} {desk}/NorvaneTest_$st.html
+                for r in $rnd[1,2]; do ln -s {victim} {desk}/.NorvaneTest_$st.$$.$r.partial; done
+            done
+            nv_write_report && print -r -- "REPORT:$REPLY" || print -r -- "NOREPORT"
+            NORVANE_STATE_DIR=$1
+            nv_remember_relay 10.1.2.3 443
+        """
+
+        def run(state_dir):
+            with open(victim, "w") as f:
+                f.write("keep\n")
+            os.chmod(victim, 0o644)
+            p = subprocess.run([ZSH, "-f", "-c", f'emulate -R zsh\nsource "{COMMON}"\n{prog}', "zsh", state_dir],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               env={"PATH": os.environ.get("PATH", ""), "HOME": home})
+            self.assertEqual(read(victim), "keep\n", "written through a link")
+            self.assertEqual(os.stat(victim).st_mode & 0o777, 0o644)
+            return p.stdout.decode(), p.stderr.decode()
+
+        state = os.path.join(tmp, "state")
+        os.makedirs(state)
+        os.symlink(victim, os.path.join(state, "last-relay"))
+        out, err = run(state)
+        report = re.search(r"REPORT:(.*)", out)
+        self.assertIsNotNone(report, out + err)
+        self.assertRegex(report.group(1), r"/NorvaneTest_[\d_-]+_2\.html$")
+        self.assertIn("<p>written</p>", read(report.group(1)))
+        # The link was replaced by a file of the script's own, not written through.
+        relay = os.path.join(state, "last-relay")
+        self.assertFalse(os.path.islink(relay))
+        self.assertTrue(read(relay).startswith("10.1.2.3 443 "))
+        self.assertEqual(os.stat(relay).st_mode & 0o777, 0o600)
+
+        elsewhere = os.path.join(tmp, "elsewhere")
+        os.makedirs(elsewhere)
+        os.symlink(elsewhere, os.path.join(tmp, "linked-state"))
+        foreign = os.path.join(tmp, "foreign-state")
+        os.makedirs(foreign)
+        cases = [(os.path.join(tmp, "linked-state"), "is a symbolic link")]
+        if os.geteuid() == 0:
+            os.chown(foreign, 65534, 65534)
+            cases.append((foreign, "belongs to another user"))
+        for folder, words in cases:
+            with self.subTest(state=os.path.basename(folder)):
+                _, err = run(folder)
+                self.assertIn(words, err)
+                self.assertEqual(os.listdir(elsewhere), [])
+                self.assertFalse(os.path.exists(os.path.join(foreign, "last-relay")))
 
     def test_number_settings_keep_their_bounds(self):
         env = {"NORVANE_TLS_TIMEOUT": "1+", "NORVANE_REACH_BUDGET": "600", "NORVANE_TRACE_BUDGET": "0",
@@ -639,6 +753,20 @@ class ConnectorReachability(ScriptTestCase):
         self.assertIn("CN=&lt;b&gt;x&lt;/b&gt;&amp;y", res.html)
         self.assertNotIn("<b>x</b>", res.html)
 
+    def test_relay_of_any_of_the_clients_processes(self):
+        # The application passes every process name of the client it tracks, comma-separated.
+        for branch in BRANCHES:
+            with self.subTest(branch=branch):
+                sb = self.sandbox(branch, {"hosts": {}, "processes": mac_processes("xfreerdp3"),
+                                           "client": "xfreerdp3",
+                                           "connections": [["127.0.0.1", self.tls.ports["relay"]]]})
+                res = sb.run(REACH, extra={"NORVANE_RDP_CLIENT_PROCESS": "xfreerdp, xfreerdp3,remmina",
+                                           "NORVANE_CA_FILE": self.tls.ca, "NORVANE_TLS_TIMEOUT": "3"})
+                rep = self.assertWellFormedReport(res, REACH)
+                self.assertEqual(rep.sections["relay"]["rdp-client"][0], "ok", res.out)
+                self.assertIn(f"127.0.0.1:{self.tls.ports['relay']}", rep.sections["relay"]["relay"][1])
+                self.assertIn("xfreerdp, xfreerdp3, remmina", res.html)
+
     def test_no_session_and_no_connector(self):
         sb = self.sandbox("macos", {"hosts": {}, "processes": []})
         res = sb.run(REACH)
@@ -647,6 +775,15 @@ class ConnectorReachability(ScriptTestCase):
         self.assertEqual(rep.sections["relay"]["relay"][0], "notrun")
         self.assertEqual(rep.sections["ep1"]["dns"][0], "fail")
         self.assertEqual(rep.sections["ep1"]["tcp"][0], "notrun")
+
+    def test_proxy_variable_that_cannot_be_read_is_said_so(self):
+        sb = self.sandbox("linux", {"hosts": {}})
+        res = sb.run(REACH, extra={"http_proxy": "http://proxy.corp:99999/", "NORVANE_TLS_TIMEOUT": "1"})
+        rep = self.assertWellFormedReport(res, REACH)
+        self.assertEqual(rep.sections["proxy"]["proxy-env-unread"][0], "unknown")
+        self.assertIn("could not be read", rep.sections["proxy"]["proxy-env-unread"][1])
+        self.assertIn("Proxy: http_proxy set but could not be read", res.out)
+        self.assertNotIn("none configured", res.out + res.html)
 
     def test_report_goes_to_the_desktop_folder_the_desktop_names(self):
         # On Linux user-dirs.dirs names it (here in XDG_CONFIG_HOME); macOS has only ~/Desktop.
@@ -1019,6 +1156,40 @@ class TraceRoute(ScriptTestCase):
         self.assertEqual([h for h, _ in sent], ["1", "2", "3"], res.out)
         self.assertEqual(len({n for _, n in sent}), 1, f"probes per hop: {sent}")
 
+    def test_first_round_cut_short_by_lost_probes_still_finds_the_destination(self):
+        # Round 1 loses hop 3 and every probe that reached the destination, which ends it after
+        # six silent hops: the later rounds must look beyond hop 3 once it answers.
+        trace = hops((GATEWAY, OK3), ("10.0.0.1", [8.0] * 20), ("10.0.0.2", [None] + [9.0] * 19),
+                     *[(FRONT_ADDR, [None] + [20.0] * 19)] * 5)
+        res = self.sandbox("linux", self.scenario(trace)).run(TRACE, extra={"NORVANE_TRACE_BUDGET": "60"})
+        rep = self.assertWellFormedReport(res, TRACE)
+        self.assertRegex(res.out, r"reached in 4 hops", res.out)
+        self.assertIn('<tr data-hop="4"><td>4</td><td class="mono">198.51.100.10</td>', res.html)
+        self.assertIn("reached", [f[0] for f in rep.findings["front"]], res.out)
+
+    def test_rounds_keep_each_hop_a_second_apart(self):
+        # Routers answer about one probe a second: in rounds sent in a random order of hops, a hop
+        # probed late in one round and early in the next would be refused and read as lost. Linux's
+        # traceroute is told to wait the stated time for every hop, not a few times a later hop's
+        # round trip, which a router slow to make its own reply exceeds.
+        trace = path(*[(f"10.0.0.{i}", [8.0 + i] * 20) for i in range(1, 9)])
+        for version, wait in (("Modern traceroute for Linux, version 2.1.2", "2,0,0"),
+                              ("traceroute 1.0", "2")):
+            with self.subTest(version=version):
+                sc = self.scenario(trace, traceroute_version=version)
+                sb = self.sandbox("linux", sc)
+                res = sb.run(TRACE, extra={"NORVANE_TRACE_BUDGET": "60"})
+                self.assertWellFormedReport(res, TRACE)
+                runs = [json.loads(line) for line in read(os.path.join(sb.state, "traceroute.times")).splitlines()]
+                self.assertTrue(all(r[r.index("-w") + 1] == wait for r in runs), runs[:2])
+                starts = {}
+                for run in runs:
+                    if "-f" in run:
+                        starts.setdefault(run[run.index("-f") + 1], []).append(run[0])
+                self.assertGreater(max(len(t) for t in starts.values()), 5, runs[:12])
+                closest = min(b - a for t in starts.values() for a, b in zip(t, t[1:]))
+                self.assertGreaterEqual(closest, 1.0, starts)
+
     def test_every_hop_shown_when_the_tool_is_slow(self):
         # Each line arrives well after the last poll saw the output end on a line feed: none may
         # be lost between two looks at the growing output.
@@ -1077,6 +1248,28 @@ class TraceRoute(ScriptTestCase):
         self.assertNotIn("where traffic stops", results[1].html)
         self.assertIn("goes round in a loop; stopping this trace", results[1].out)
         self.assertNotIn("hop 9:", results[1].out)
+
+    def test_trace_tool_output_cannot_forge_the_page(self):
+        # The tool's own words go into a finding; its separators and markup must stay text, in
+        # attributes too: no refresh that navigates the report away, no finding of its making.
+        problem = netns_problem()
+        if problem:
+            self.skipTest(problem)
+        meta = '<meta http-equiv="refresh" content="0;url=http://evil.test/">'
+        said = f'boom\x1eevil\x1fok" {meta}<x a="\x1fforged finding <b>bold</b>'
+        sc = self.scenario(hops((None, []), (None, []), (None, [])))
+        sc["traces"][FRONT_ADDR]["error"] = said
+        res = self.sandbox("linux", sc).run(TRACE, netns=True)
+        rep = self.assertWellFormedReport(res, TRACE)
+        self.assertNotIn("<meta http-equiv=\"refresh", res.html)
+        self.assertNotIn("<b>bold</b>", res.html)
+        rules = [f[0] for f in rep.findings["front"]]
+        self.assertEqual(rules[0], "path-broken", res.out)
+        self.assertNotIn("evil", rules)
+        self.assertEqual({f[1] for f in rep.findings["front"]} - {"ok", "info", "warn", "fail"}, set())
+        # What the tool said is shown as the text it is.
+        self.assertIn(f'the trace tool said: boom evil ok" {meta}<x a=" forged finding <b>bold</b>',
+                      rep.findings["front"][0][2])
 
     def test_three_paths_on_both_branches(self):
         sc = self.scenario(path(("10.0.0.1", [8, 8, 8])), gateway=GATEWAY,

@@ -89,7 +89,7 @@ TEST(ScanAXWindows, Classification) {
     };
     for (const auto& c : cases) {
         sim::SimulatedDesktop desktop(desktopWith(c.windows));
-        const auto result = scanAXWindows(desktop, clientPid, nullptr);
+        const auto result = scanAXWindows(desktop, clientPid, platform::windowsApp(), nullptr);
         EXPECT_EQ(result.titles, c.titles) << c.name;
         EXPECT_EQ(result.unnamedCount, c.unnamed) << c.name;
     }
@@ -99,7 +99,7 @@ TEST(ScanAXWindows, TraceLines) {
     auto small = titled("Devices", 400.9, 199.99);
     sim::SimulatedDesktop desktop(desktopWith({titled("Office PC"), small, minimized(untitled())}));
     DebugCollector collector;
-    scanAXWindows(desktop, clientPid, &collector);
+    scanAXWindows(desktop, clientPid, platform::windowsApp(), &collector);
     EXPECT_EQ(collector.lines,
               QStringList({
                   "AX windows: 3",
@@ -125,7 +125,7 @@ TEST(ScanAXWindows, WindowListFailuresEndTheScan) {
         d.clients[0].axWindowsOverride = answer;
         sim::SimulatedDesktop desktop(d);
         DebugCollector collector;
-        const auto result = scanAXWindows(desktop, clientPid, &collector);
+        const auto result = scanAXWindows(desktop, clientPid, platform::windowsApp(), &collector);
         EXPECT_TRUE(result.titles.isEmpty()) << line;
         EXPECT_EQ(result.unnamedCount, 0) << line;
         EXPECT_EQ(collector.lines, QStringList{line});
@@ -139,7 +139,7 @@ TEST(ScanAXWindows, OwnProcessWindowIsSkipped) {
     unknownOwner.axOverrides["AXRole"] = {};  // irrelevant attribute stays harmless
     sim::SimulatedDesktop desktop(desktopWith({own, unknownOwner}));
     DebugCollector collector;
-    const auto result = scanAXWindows(desktop, clientPid, &collector);
+    const auto result = scanAXWindows(desktop, clientPid, platform::windowsApp(), &collector);
     EXPECT_EQ(result.titles, QStringList{"Other"});
     EXPECT_EQ(collector.lines.at(1),
               "OWN-PID exclusion fired (winPid=4242). Should be unreachable.");
@@ -155,7 +155,7 @@ TEST(ScanAXWindows, UnicodeTitlesPassUnchanged) {
     sim::SimulatedDesktop desktop(desktopWith(
         {titled(composed), titled(decomposed), titled(emoji), titled(rtl), titled(control)}));
     DebugCollector collector;
-    const auto result = scanAXWindows(desktop, clientPid, &collector);
+    const auto result = scanAXWindows(desktop, clientPid, platform::windowsApp(), &collector);
     // The decomposed form is the same title as the composed one, so it adds nothing.
     EXPECT_EQ(result.titles, QStringList({composed, emoji, rtl, control}));
     EXPECT_TRUE(collector.lines.contains("  AX win title=\"" + control +
@@ -165,7 +165,7 @@ TEST(ScanAXWindows, UnicodeTitlesPassUnchanged) {
 TEST(ScanAXWindows, TitleWithPlaceholderTextIsTracedLiterally) {
     sim::SimulatedDesktop desktop(desktopWith({titled("50%3 %1")}));
     DebugCollector collector;
-    scanAXWindows(desktop, clientPid, &collector);
+    scanAXWindows(desktop, clientPid, platform::windowsApp(), &collector);
     EXPECT_EQ(collector.lines.at(1),
               "  AX win title=\"50%3 %1\" subrole=AXStandardWindow size=1280x800 min=false");
 }
@@ -173,7 +173,7 @@ TEST(ScanAXWindows, TitleWithPlaceholderTextIsTracedLiterally) {
 TEST(ScanAXWindows, OddSizesAreTracedWithoutOverflow) {
     sim::SimulatedDesktop desktop(desktopWith({titled("Huge", 1e300, -0.5)}));
     DebugCollector collector;
-    const auto result = scanAXWindows(desktop, clientPid, &collector);
+    const auto result = scanAXWindows(desktop, clientPid, platform::windowsApp(), &collector);
     EXPECT_TRUE(result.titles.isEmpty());
     EXPECT_EQ(
         collector.lines.at(1),

@@ -1,8 +1,8 @@
 #include "session/DetectSessions.h"
 
-#include "platform/ManualDispatcher.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "support/Desktops.h"
+#include "support/ManualDispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -129,7 +129,7 @@ std::vector<PassCase> passCases() {
 
     auto instances = desktopWith({}, 501);
     instances.clients.push_back(
-        {502, sim::defaultClientBundleIdentifier, {titled("Second", 1920, 1080)}, {}});
+        {502, platform::remoteClientBundleIdentifier, {titled("Second", 1920, 1080)}, {}});
     instances.systemEvents = systemEventsSays("");
     cases.push_back(
         {"only the first instance is scanned, every instance is counted",
@@ -156,10 +156,11 @@ std::vector<PassCase> passCases() {
 using SimulatedDesktop = sim::SimulatedDesktop;
 
 TEST(DetectSessions, OutcomesAndTraceLines) {
-    platform::ManualDispatcher clock;
+    testing::ManualDispatcher clock;
     for (const auto& c : passCases()) {
         SimulatedDesktop desktop(c.desktop);
-        const DetectionPorts ports{desktop, desktop, desktop, desktop, clock};
+        const DetectionPorts ports{desktop, desktop, desktop,
+                                   desktop, clock,   platform::windowsApp()};
         DebugCollector collector;
         EXPECT_EQ(detectSessions(ports, &collector), c.status) << c.name;
         QStringList expected{header};
@@ -171,11 +172,11 @@ TEST(DetectSessions, OutcomesAndTraceLines) {
 }
 
 TEST(DetectSessions, CanonicallyEquivalentNameIsNotRepeated) {
-    platform::ManualDispatcher clock;
+    testing::ManualDispatcher clock;
     auto d = desktopWith({titled(QString::fromUtf8("Caf\u00e9"))});
     d.systemEvents = systemEventsSays(QString::fromUtf8("Cafe\u0301\ncafe\u0301\n"));
     SimulatedDesktop desktop(d);
-    const DetectionPorts ports{desktop, desktop, desktop, desktop, clock};
+    const DetectionPorts ports{desktop, desktop, desktop, desktop, clock, platform::windowsApp()};
     EXPECT_EQ(detectSessions(ports, nullptr),
               DetectorStatus::sessions({{QString::fromUtf8("Caf\u00e9"), Source::axNamed},
                                         {QString::fromUtf8("cafe\u0301"), Source::appleScript}}));
@@ -183,16 +184,18 @@ TEST(DetectSessions, CanonicallyEquivalentNameIsNotRepeated) {
 
 // Another edition's client: the lines name it, and the script asks for its process.
 TEST(DetectSessions, TracksTheClientThePlatformNames) {
-    platform::ManualDispatcher clock;
-    const RemoteClient freerdp{QStringLiteral("xfreerdp"), QStringLiteral("xfreerdp")};
+    testing::ManualDispatcher clock;
+    platform::RemoteClient freerdp;
+    freerdp.lookup = platform::BundleIdentifier{QStringLiteral("com.freerdp.client")};
+    freerdp.displayName = QStringLiteral("xfreerdp");
     SimulatedDesktop absent(desktopWith({titled("Office PC")}));  // a Windows App instance
     DebugCollector notRunning;
     EXPECT_EQ(detectSessions({absent, absent, absent, absent, clock, freerdp}, &notRunning),
               DetectorStatus::appNotRunning());
-    EXPECT_EQ(notRunning.lines.back(), "xfreerdp not running (bundle=xfreerdp)");
+    EXPECT_EQ(notRunning.lines.back(), "xfreerdp not running (bundle=com.freerdp.client)");
 
     auto d = desktopWith({titled("Office PC")});
-    d.clients.front().bundleIdentifier = freerdp.bundleIdentifier;
+    d.clients.front().bundleIdentifier = QStringLiteral("com.freerdp.client");
     SimulatedDesktop desktop(d);
     DebugCollector running;
     EXPECT_EQ(detectSessions({desktop, desktop, desktop, desktop, clock, freerdp}, &running),
@@ -200,6 +203,46 @@ TEST(DetectSessions, TracksTheClientThePlatformNames) {
     EXPECT_EQ(running.lines.at(2), "xfreerdp pid=501");
     ASSERT_EQ(desktop.scriptSources().size(), 1u);
     EXPECT_TRUE(desktop.scriptSources().front().contains("process \"xfreerdp\""));
+}
+
+// A platform that names each instance's program: the pass names every client process, while
+// only the first instance's windows are scanned.
+TEST(DetectSessions, NamesEveryClientProcessThePlatformNames) {
+    struct NamedInstances : platform::ApplicationsPort {
+        explicit NamedInstances(SimulatedDesktop& d) : desktop(d) {}
+        std::vector<platform::RunningApplication> runningApplications(
+            const platform::ClientLookup& lookup) override {
+            auto instances = desktop.runningApplications(lookup);
+            for (auto& instance : instances) {
+                instance.executableName =
+                    instance.processIdentifier == clientPid ? "xfreerdp" : "xfreerdp3";
+            }
+            return instances;
+        }
+        std::optional<platform::RunningApplication> runningApplication(std::int32_t pid) override {
+            return desktop.runningApplication(pid);
+        }
+        bool activate(const platform::RunningApplication& app, unsigned options) override {
+            return desktop.activate(app, options);
+        }
+        void activateSelfIgnoringOtherApps() override {}
+        SimulatedDesktop& desktop;
+    };
+    auto d = desktopWith({titled("Office PC")});
+    d.clients.push_back({777, platform::remoteClientBundleIdentifier, {titled("Lab PC")}, {}});
+    SimulatedDesktop desktop(d);
+    NamedInstances named(desktop);
+    testing::ManualDispatcher clock;
+    DebugCollector collector;
+    detectSessions({desktop, desktop, desktop, named, clock, platform::windowsApp()}, &collector);
+    EXPECT_EQ(collector.lines.at(2), "Windows App pid=501");
+    EXPECT_EQ(collector.lines.at(3), "Client processes: xfreerdp pid=501, xfreerdp3 pid=777");
+    EXPECT_EQ(collector.lines.at(4), "AX windows: 1");
+
+    // A platform that does not name them (macOS) writes no such line.
+    DebugCollector unnamed;
+    detectSessions({desktop, desktop, desktop, desktop, clock, platform::windowsApp()}, &unnamed);
+    EXPECT_EQ(unnamed.lines.at(3), "AX windows: 1");
 }
 
 TEST(DetectSessions, HeaderDateIsUtc) {

@@ -1,8 +1,8 @@
-#include "platform/ManualDispatcher.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "session/DetectSessions.h"
 #include "session/FocusSession.h"
 #include "support/Desktops.h"
+#include "support/ManualDispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -44,13 +44,15 @@ TEST(ElementLifetime, NoneLeftAfterAPassAFocusOrAFailedQuery) {
         {"client not running", sim::Desktop{}},
     };
     for (const auto& c : cases) {
-        platform::ManualDispatcher dispatch;
+        testing::ManualDispatcher dispatch;
         sim::SimulatedDesktop desktop(c.desktop);
         DebugCollector collector;
-        detectSessions({desktop, desktop, desktop, desktop, dispatch}, &collector);
+        detectSessions({desktop, desktop, desktop, desktop, dispatch, platform::windowsApp()},
+                       &collector);
         EXPECT_EQ(desktop.liveElementCount(), 0) << c.name << ": after a pass";
 
-        focusSession({desktop, desktop, dispatch}, {QStringLiteral("Office PC"), {}});
+        focusSession({desktop, desktop, dispatch, platform::windowsApp()},
+                     {QStringLiteral("Office PC"), {}});
         dispatch.advance(120ms);  // the window was found and waits to be raised
         dispatch.advance(1s);
         EXPECT_EQ(desktop.liveElementCount(), 0) << c.name << ": after a focus";
@@ -59,9 +61,10 @@ TEST(ElementLifetime, NoneLeftAfterAPassAFocusOrAFailedQuery) {
 
 // The window a focus found is kept until it has been raised, and no longer.
 TEST(ElementLifetime, FocusHoldsTheFoundWindowUntilTheRaise) {
-    platform::ManualDispatcher dispatch;
+    testing::ManualDispatcher dispatch;
     sim::SimulatedDesktop desktop(desktopWith({titled("Lab"), titled("Office PC")}));
-    focusSession({desktop, desktop, dispatch}, {QStringLiteral("Office PC"), {}});
+    focusSession({desktop, desktop, dispatch, platform::windowsApp()},
+                 {QStringLiteral("Office PC"), {}});
     dispatch.advance(100ms);
     EXPECT_EQ(desktop.liveElementCount(), 1);
     dispatch.advance(50ms);

@@ -1,8 +1,8 @@
 #include "session/FocusSession.h"
 
-#include "platform/ManualDispatcher.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "support/Desktops.h"
+#include "support/ManualDispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -70,13 +70,13 @@ struct Rig {
             [this](const Event&) { eventQueues.append(dispatch.currentQueueLabel()); });
     }
     void focus(const SessionInfo& session) {
-        focusSession(
-            {desktop, desktop, dispatch, {}, [this](const QString& line) { notes.append(line); }},
-            session);
+        focusSession({desktop, desktop, dispatch, platform::windowsApp(),
+                      [this](const QString& line) { notes.append(line); }},
+                     session);
     }
     std::vector<Event> events() const { return activationsAndRaises(desktop.events()); }
 
-    platform::ManualDispatcher dispatch;
+    testing::ManualDispatcher dispatch;
     sim::SimulatedDesktop desktop;
     QStringList eventQueues;
     QStringList notes;
@@ -189,7 +189,7 @@ TEST(FocusSession, StagesRunOnTheMainQueueAfterTheirDelays) {
     EXPECT_EQ(rig.desktop.events(),
               (std::vector<Event>{self, yielded(), clientActivated(), set(0, "AXMain", true),
                                   raised(0, "Office PC")}));
-    const QString main = platform::ManualDispatcher::mainLabel();
+    const QString main = testing::ManualDispatcher::mainLabel();
     EXPECT_EQ(rig.eventQueues, (QStringList{QString(), QString(), main, main, main}));
     EXPECT_TRUE(rig.notes.isEmpty());
 }

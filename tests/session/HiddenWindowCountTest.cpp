@@ -69,7 +69,8 @@ TEST(CountLargeHiddenWindows, WhichWindowsCount) {
         d.windowServer = PropertyValue{PropertyList{PropertyValue{c.window}}};
         sim::SimulatedDesktop desktop(d);
         DebugCollector collector;
-        const int count = countLargeHiddenWindows(desktop, desktop, {}, &collector);
+        const int count =
+            countLargeHiddenWindows(desktop, desktop, platform::windowsApp(), &collector);
         EXPECT_EQ(count, c.counts ? 1 : 0) << c.name;
         EXPECT_EQ(collector.lines,
                   QStringList{QString("CG tiebreaker: %1 large hidden window(s)").arg(count)})
@@ -80,12 +81,12 @@ TEST(CountLargeHiddenWindows, WhichWindowsCount) {
 TEST(CountLargeHiddenWindows, EveryInstanceCounts) {
     auto d = desktopWith({titled("A", 1920, 1080)}, 501);
     d.clients.push_back({502,
-                         sim::defaultClientBundleIdentifier,
+                         platform::remoteClientBundleIdentifier,
                          {titled("B", 1920, 1080), untitled("X", 1400, 800)},
                          {}});
     d.clients.push_back({503, "com.example.other", {titled("C", 1920, 1080)}, {}});
     sim::SimulatedDesktop desktop(d);
-    EXPECT_EQ(countLargeHiddenWindows(desktop, desktop, {}, nullptr), 3);
+    EXPECT_EQ(countLargeHiddenWindows(desktop, desktop, platform::windowsApp(), nullptr), 3);
 }
 
 TEST(CountLargeHiddenWindows, SilentZeroWithoutClientOrList) {
@@ -110,7 +111,8 @@ TEST(CountLargeHiddenWindows, SilentZeroWithoutClientOrList) {
     for (const auto& c : cases) {
         sim::SimulatedDesktop desktop(c.desktop);
         DebugCollector collector;
-        EXPECT_EQ(countLargeHiddenWindows(desktop, desktop, {}, &collector), 0) << c.name;
+        EXPECT_EQ(countLargeHiddenWindows(desktop, desktop, platform::windowsApp(), &collector), 0)
+            << c.name;
         EXPECT_TRUE(collector.lines.isEmpty()) << c.name;
     }
 }
@@ -119,7 +121,7 @@ TEST(CountLargeHiddenWindows, EmptyListStillTraces) {
     auto d = desktopWith({});
     sim::SimulatedDesktop desktop(d);
     DebugCollector collector;
-    EXPECT_EQ(countLargeHiddenWindows(desktop, desktop, {}, &collector), 0);
+    EXPECT_EQ(countLargeHiddenWindows(desktop, desktop, platform::windowsApp(), &collector), 0);
     EXPECT_EQ(collector.lines, QStringList{"CG tiebreaker: 0 large hidden window(s)"});
 }
 

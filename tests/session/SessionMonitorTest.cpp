@@ -1,10 +1,11 @@
 #include "session/SessionMonitor.h"
 
-#include "platform/ManualDispatcher.h"
 #include "platform/QueueTimer.h"
 #include "platform/ThreadDispatcher.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "support/Desktops.h"
+#include "support/ManualDispatcher.h"
+#include "support/RecordingWorkspace.h"
 #include "support/ScriptedDesktop.h"
 
 #include <QCoreApplication>
@@ -62,15 +63,19 @@ struct Rig {
         return lines;
     }
 
-    platform::ManualDispatcher dispatch;
+    testing::ManualDispatcher dispatch;
     const QDateTime startWall = dispatch.wallNow();
     ScriptedDesktop scripted{dispatch, desktopWith({titled("Office PC")})};
     sim::Desktop& current = scripted.current;
     sim::SimulatedDesktop& desktop = scripted.sim;
+    RecordingWorkspace workspace;
     std::shared_ptr<DebugLog> log =
         DebugLog::create(dispatch, DebugLog::defaultMaxLines, DebugLog::defaultPath());
     std::shared_ptr<SessionMonitor> monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, desktop, dispatch.clock()}, dispatch}, log);
+        {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()},
+         workspace,
+         dispatch},
+        log);
     std::vector<DetectorStatus> statuses;
     std::vector<double> passEnds;
 };
@@ -80,7 +85,7 @@ TEST(SessionMonitor, StartsNothingUntilStarted) {
     EXPECT_EQ(rig.monitor->status(), DetectorStatus::appNotRunning());
     EXPECT_EQ(rig.monitor->lastUpdated(), std::nullopt);
     EXPECT_EQ(rig.dispatch.pendingCount(), 0u);
-    EXPECT_EQ(rig.desktop.wakeObserverCount(), 0u);
+    EXPECT_EQ(rig.workspace.wakeObserverCount(), 0u);
 
     const auto& queues = rig.dispatch.createdQueues();
     const auto own = std::find_if(queues.begin(), queues.end(),
@@ -98,7 +103,7 @@ TEST(SessionMonitor, FirstPassAtOnceThenEveryFiveSecondsOnItsQueue) {
     const auto startedAt = rig.dispatch.now();
     rig.monitor->start();
     EXPECT_TRUE(rig.passEnds.empty());  // nothing runs on the caller's thread
-    EXPECT_EQ(rig.desktop.wakeObserverCount(), 1u);
+    EXPECT_EQ(rig.workspace.wakeObserverCount(), 1u);
 
     rig.dispatch.runUntilIdle();
     EXPECT_EQ(rig.passEnds, (std::vector<double>{0}));
@@ -161,7 +166,7 @@ TEST(SessionMonitor, WakeAddsOnePassThreeSecondsLater) {
     rig.monitor->start();
     rig.dispatch.runUntilIdle();
     rig.dispatch.advance(4s);
-    rig.desktop.simulateWake();  // 1 s before the tick at 5 s
+    rig.workspace.simulateWake();  // 1 s before the tick at 5 s
     rig.dispatch.advance(1s);
     EXPECT_EQ(rig.passEnds, (std::vector<double>{0, 5}));  // the tick comes first
 
@@ -205,7 +210,7 @@ TEST(SessionMonitor, DestroyedWithWorkPending) {
         {"with a wake pass scheduled",
          [](Rig& rig) {
              rig.dispatch.advance(1s);
-             rig.desktop.simulateWake();
+             rig.workspace.simulateWake();
              rig.dispatch.advance(1s);
              rig.monitor.reset();
          },
@@ -228,7 +233,7 @@ TEST(SessionMonitor, DestroyedWithWorkPending) {
 
         EXPECT_EQ(rig.logLines().size(), 2 * c.passesLogged) << c.name;
         EXPECT_EQ(rig.passEnds.size(), std::size_t(c.passesPublished)) << c.name;
-        EXPECT_EQ(rig.desktop.wakeObserverCount(), 0u) << c.name;
+        EXPECT_EQ(rig.workspace.wakeObserverCount(), 0u) << c.name;
         for (const auto& timer : timers) {
             EXPECT_TRUE(timer->settings().cancelled) << c.name;
         }
@@ -254,7 +259,7 @@ TEST(SessionMonitor, StopEndsMonitoringAfterTheRunningPass) {
         {"with a wake pass scheduled",
          [](Rig& rig, auto stop) {
              rig.dispatch.advance(1s);
-             rig.desktop.simulateWake();
+             rig.workspace.simulateWake();
              stop();
          },
          1},
@@ -279,11 +284,11 @@ TEST(SessionMonitor, StopEndsMonitoringAfterTheRunningPass) {
             });
         });
         rig.dispatch.advance(30s);
-        rig.desktop.simulateWake();
+        rig.workspace.simulateWake();
         rig.dispatch.advance(30s);
         EXPECT_EQ(stopped, 1) << c.name;
         EXPECT_EQ(rig.passEnds.size(), std::size_t(c.passes)) << c.name;
-        EXPECT_EQ(rig.desktop.wakeObserverCount(), 0u) << c.name;
+        EXPECT_EQ(rig.workspace.wakeObserverCount(), 0u) << c.name;
         for (const auto& timer : timers) {
             EXPECT_TRUE(timer->settings().cancelled) << c.name;
         }
@@ -311,9 +316,13 @@ TEST(SessionMonitorOnThreads, PublishesOnTheMainThread) {
         }
         return desktopWith({titled("Office PC")});
     }};
+    RecordingWorkspace workspace;
     auto log = DebugLog::create(dispatch, DebugLog::defaultMaxLines, DebugLog::defaultPath());
     auto monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, desktop, dispatch.clock()}, dispatch}, log);
+        {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()},
+         workspace,
+         dispatch},
+        log);
     int published = 0;
     bool publishedOnMain = true;
     QObject::connect(monitor.get(), &SessionMonitor::lastUpdatedChanged, [&] {
@@ -332,9 +341,9 @@ TEST(SessionMonitorOnThreads, PublishesOnTheMainThread) {
     ASSERT_TRUE(spinUntil([&] { return lines.has_value(); }));
     EXPECT_TRUE(lines->contains("Result: sessions count=1 named=1 unnamed=0"));
 
-    std::thread([&] { desktop.simulateWake(); }).join();
+    std::thread([&] { workspace.simulateWake(); }).join();
     monitor.reset();  // a tick and the wake pass still pending
-    EXPECT_EQ(desktop.wakeObserverCount(), 0u);
+    EXPECT_EQ(workspace.wakeObserverCount(), 0u);
 }
 
 TEST(SessionMonitorOnThreads, DestroyedWhileAPassRuns) {
@@ -345,9 +354,13 @@ TEST(SessionMonitorOnThreads, DestroyedWhileAPassRuns) {
         std::this_thread::sleep_for(5ms);
         return desktopWith({titled("Office PC")});
     }};
+    RecordingWorkspace workspace;
     auto log = DebugLog::create(dispatch, DebugLog::defaultMaxLines, DebugLog::defaultPath());
     auto monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, desktop, dispatch.clock()}, dispatch}, log);
+        {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()},
+         workspace,
+         dispatch},
+        log);
     int published = 0;
     QObject::connect(monitor.get(), &SessionMonitor::lastUpdatedChanged, [&] { ++published; });
 
@@ -378,8 +391,11 @@ TEST(SessionMonitorOnThreads, StopAnswersOnceAPassStuckInSystemEventsReturns) {
         inScript = true;
         released.wait_for(30s);
     });
+    RecordingWorkspace workspace;
     auto monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, desktop, dispatch.clock()}, dispatch},
+        {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()},
+         workspace,
+         dispatch},
         DebugLog::create(dispatch, DebugLog::defaultMaxLines, DebugLog::defaultPath()));
     monitor->start();
     ASSERT_TRUE(spinUntil([&] { return inScript.load(); }));

@@ -26,10 +26,10 @@ TEST(SystemEventsQuery, ScriptSourceIsExact) {
         "        return output\n"
         "    end if\n"
         "end tell";
-    EXPECT_EQ(systemEventsWindowNamesScript(), QString(expected));
+    EXPECT_EQ(systemEventsWindowNamesScript(platform::windowsApp()), QString(expected));
 
     sim::SimulatedDesktop desktop(desktopWith({}));
-    querySystemEventsWindowNames(desktop, {}, nullptr);
+    querySystemEventsWindowNames(desktop, platform::windowsApp(), nullptr);
     ASSERT_EQ(desktop.scriptSources().size(), 1u);
     EXPECT_EQ(desktop.scriptSources().front(), QString(expected));
 }
@@ -62,7 +62,8 @@ TEST(SystemEventsQuery, OutputIsSplitTrimmedAndFiltered) {
         d.systemEvents = sim::system_events::Output{c.output};
         sim::SimulatedDesktop desktop(d);
         DebugCollector collector;
-        const auto result = querySystemEventsWindowNames(desktop, {}, &collector);
+        const auto result =
+            querySystemEventsWindowNames(desktop, platform::windowsApp(), &collector);
         EXPECT_EQ(result.names, c.names) << c.name;
         EXPECT_FALSE(result.permissionDenied) << c.name;
         EXPECT_EQ(collector.lines, QStringList{c.line}) << c.name;
@@ -105,7 +106,8 @@ TEST(SystemEventsQuery, ErrorsReportTheirNumber) {
         d.systemEvents = sim::system_events::Error{c.info};
         sim::SimulatedDesktop desktop(d);
         DebugCollector collector;
-        const auto result = querySystemEventsWindowNames(desktop, {}, &collector);
+        const auto result =
+            querySystemEventsWindowNames(desktop, platform::windowsApp(), &collector);
         EXPECT_TRUE(result.names.isEmpty()) << c.name;
         EXPECT_EQ(result.permissionDenied, c.denied) << c.name;
         EXPECT_EQ(collector.lines, QStringList{c.line}) << c.name;
@@ -117,7 +119,7 @@ TEST(SystemEventsQuery, ScriptThatCannotBeCreated) {
     d.systemEvents = sim::system_events::CannotCreateScript{};
     sim::SimulatedDesktop desktop(d);
     DebugCollector collector;
-    const auto result = querySystemEventsWindowNames(desktop, {}, &collector);
+    const auto result = querySystemEventsWindowNames(desktop, platform::windowsApp(), &collector);
     EXPECT_TRUE(result.names.isEmpty());
     EXPECT_FALSE(result.permissionDenied);
     EXPECT_TRUE(collector.lines.isEmpty());

@@ -38,7 +38,7 @@ inline sim::Window minimized(sim::Window w) {
 inline sim::Desktop desktopWith(std::vector<sim::Window> windows, std::int32_t pid = clientPid) {
     sim::Desktop d;
     d.clients.push_back(
-        {pid, sim::defaultClientBundleIdentifier, std::move(windows), std::nullopt});
+        {pid, platform::remoteClientBundleIdentifier, std::move(windows), std::nullopt});
     return d;
 }
 

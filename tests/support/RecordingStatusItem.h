@@ -30,6 +30,8 @@ public:
     void setMenu(std::vector<platform::status_menu::Entry> e) override { entries = std::move(e); }
     void show() override { shown = true; }
     bool isAvailable() const override { return available; }
+    void setSymbolDrawing(platform::SymbolDrawing d) override { drawing = std::move(d); }
+    platform::SymbolDrawing drawing;
 
     std::vector<Row> rows() const {
         std::vector<Row> result;

@@ -4,8 +4,8 @@
 // ran on, and that can act in the middle of the next call (to destroy an owner while its
 // background work is under way, for instance).
 
-#include "platform/ManualDispatcher.h"
 #include "platform/sim/SimulatedDesktop.h"
+#include "support/ManualDispatcher.h"
 
 #include <QStringList>
 
@@ -15,7 +15,7 @@
 namespace nmt::testing {
 
 struct ScriptedDesktop {
-    ScriptedDesktop(const platform::ManualDispatcher& dispatch, sim::Desktop initial)
+    ScriptedDesktop(const testing::ManualDispatcher& dispatch, sim::Desktop initial)
         : current(std::move(initial)), dispatch_(dispatch) {}
 
     sim::Desktop current;
@@ -30,7 +30,7 @@ struct ScriptedDesktop {
     }};
 
 private:
-    const platform::ManualDispatcher& dispatch_;
+    const testing::ManualDispatcher& dispatch_;
 };
 
 }  // namespace nmt::testing

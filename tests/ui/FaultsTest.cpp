@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -92,22 +93,25 @@ protected:
     TempHome home;
     platform::ThreadDispatcher dispatch;
     sim::SimulatedDesktop desktop;
+    RecordingWorkspace workspace;
     platform::LinuxProcesses processes;
     platform::LinuxFiles files;
     std::shared_ptr<SessionMonitor> monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, desktop, dispatch.clock()}, dispatch},
+        {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()},
+         workspace,
+         dispatch},
         DebugLog::create(dispatch, DebugLog::defaultMaxLines, home.filePath("debug.log")));
     std::shared_ptr<PermissionsService> permissions =
         PermissionsService::create({desktop, desktop, dispatch});
-    std::shared_ptr<ScriptRunner> makeRunner() {
-        return ScriptRunner::create({processes, files, dispatch}, home.filePath("scripts"));
-    }
-    std::shared_ptr<ScriptRunner> reach = makeRunner(), netMonitor = makeRunner(),
-                                  trace = makeRunner();
-    ui::UiEnvironment env{monitor, permissions, FocusPorts{desktop, desktop, dispatch},
-                          files,   desktop,     dispatch.clock()};
-    std::unique_ptr<ui::MainWindow> window =
-        std::make_unique<ui::MainWindow>(reach, netMonitor, trace, env);
+    DiagnosticRunners runners{{processes, files, dispatch}, home.filePath("scripts")};
+    std::shared_ptr<ScriptRunner> reach = runners.reachRunner(),
+                                  netMonitor = runners.monitorRunner(),
+                                  trace = runners.traceRouteRunner();
+    ui::UiEnvironment env{
+        monitor, permissions, FocusPorts{desktop, desktop, dispatch, platform::windowsApp()},
+        files,   workspace,   dispatch.clock(),
+        dispatch};
+    std::unique_ptr<ui::MainWindow> window = std::make_unique<ui::MainWindow>(runners, env);
 };
 
 // Cancel asks; a script that ignores the request keeps running, the window shows it so and stays
@@ -206,12 +210,17 @@ TEST(VanishedReport, OpenDoesNoHarmTrashFailsTheRowGoes) {
     TempHome home;
     platform::LinuxFiles files;
     const ui::UiEnvironment env{
-        fx.monitor, fx.permissions, FocusPorts{fx.desktop, fx.desktop, fx.dispatch},
-        files,      fx.desktop,     fx.dispatch};
+        fx.monitor,
+        fx.permissions,
+        FocusPorts{fx.desktop, fx.desktop, fx.dispatch, platform::windowsApp()},
+        files,
+        fx.workspace,
+        fx.dispatch,
+        fx.dispatch};
     const QString gone = home.write("Desktop/NorvaneTraceRoute_gone.html", "<html>");
     setModificationTime(gone, 1'767'000'000 + 60);
     setModificationTime(home.write("Desktop/NorvaneNetMonitor_kept.html", "<html>"), 1'767'000'000);
-    ui::MainWindow window(fx.runners.reach, fx.runners.monitor, fx.runners.traceRoute, env);
+    ui::MainWindow window(fx.runners, env);
     window.show();
     fx.settle();
     ui::RecentReportsSection& reports = *window.recentReports();
@@ -222,14 +231,14 @@ TEST(VanishedReport, OpenDoesNoHarmTrashFailsTheRowGoes) {
 
     ASSERT_TRUE(QFile::remove(gone));
     const auto buttons = reports.actions(0)->findChildren<QToolButton*>();
-    fx.desktop.clearEvents();
+    fx.workspace.opened.clear();
     buttons[0]->click();  // Open
     fx.settle();
-    EXPECT_EQ(fx.desktop.events(),
-              std::vector<sim::Event>{sim::event::UrlOpened{QUrl::fromLocalFile(gone)}});
+    EXPECT_EQ(fx.workspace.opened, std::vector<QUrl>{QUrl::fromLocalFile(gone)});
     EXPECT_FALSE(QFile::exists(gone));
     openLatest->click();  // finds no Trace Route report any more: asks for nothing
-    EXPECT_EQ(fx.desktop.events().size(), 1u);
+    fx.settle();
+    EXPECT_EQ(fx.workspace.opened.size(), 1u);
 
     EXPECT_FALSE(trashReport(files, QUrl::fromLocalFile(gone)));
     buttons[1]->click();  // Trash
@@ -238,6 +247,91 @@ TEST(VanishedReport, OpenDoesNoHarmTrashFailsTheRowGoes) {
     ASSERT_EQ(reports.table()->model()->rowCount(), 1);
     EXPECT_EQ(reports.table()->model()->index(0, 1).data().toString(), "Network Monitor");
     EXPECT_FALSE(openLatest->isEnabled());
+}
+
+// Opening goes through a workspace that may fail; the window says which report and why, and the
+// next open that works takes the words away again.
+class FailingOpens final : public platform::WorkspacePort {
+public:
+    explicit FailingOpens(platform::WorkspacePort& inner) : inner_(inner) {}
+    bool openURL(const QUrl& url) override { return inner_.openURL(url); }
+    void openFile(const QUrl& url, std::function<void(const QString&)> done) override {
+        opened.push_back(url);
+        done(failure);
+    }
+    platform::WakeObserverToken addWakeObserver(std::function<void()> onWake) override {
+        return inner_.addWakeObserver(std::move(onWake));
+    }
+    void removeWakeObserver(platform::WakeObserverToken token) override {
+        inner_.removeWakeObserver(token);
+    }
+
+    QString failure = QStringLiteral("no application could open it");
+    std::vector<QUrl> opened;
+
+private:
+    platform::WorkspacePort& inner_;
+};
+
+TEST(OpenFailure, TheWindowSaysWhichReportAndWhy) {
+    UiFixture fx;
+    FailingOpens workspace(fx.workspace);
+    ui::UiEnvironment env = fx.env;
+    const ui::UiEnvironment failing{env.sessionMonitor, env.permissions, env.focus,   env.files,
+                                    workspace,          env.clock,       env.dispatch};
+    fx.files.addReport("NorvaneTraceRoute_x.html", QDateTime::currentDateTimeUtc());
+    ui::MainWindow window(fx.runners, failing);
+    window.show();
+    fx.settle();
+    ui::RecentReportsSection& reports = *window.recentReports();
+    EXPECT_TRUE(reports.openProblem()->isHidden());
+
+    reports.actions(0)->findChildren<QToolButton*>()[0]->click();  // Open
+    fx.settle();
+    EXPECT_FALSE(reports.openProblem()->isHidden());
+    EXPECT_EQ(reports.openProblem()->text(),
+              "Could not open NorvaneTraceRoute_x.html: no application could open it.");
+
+    workspace.failure.clear();
+    window.diagnostics()->row(ScriptCatalog::traceRoute)->openLatestButton()->click();
+    fx.settle();
+    EXPECT_TRUE(reports.openProblem()->isHidden());
+    workspace.failure = QStringLiteral("xdg-open failed (status 1)");
+    window.diagnostics()->row(ScriptCatalog::traceRoute)->openLatestButton()->click();
+    fx.settle();
+    EXPECT_EQ(reports.openProblem()->text(),
+              "Could not open NorvaneTraceRoute_x.html: xdg-open failed (status 1).");
+    EXPECT_EQ(workspace.opened.size(), 3u);
+}
+
+// A folder named like a report is not a report: not listed, not offered to Open Latest, and
+// not moved to the Trash.
+TEST(FolderNamedLikeAReport, IsNeitherListedNorTrashed) {
+    UiFixture fx;
+    TempHome home;
+    platform::LinuxFiles files;
+    const ui::UiEnvironment env{
+        fx.monitor,
+        fx.permissions,
+        FocusPorts{fx.desktop, fx.desktop, fx.dispatch, platform::windowsApp()},
+        files,
+        fx.workspace,
+        fx.dispatch,
+        fx.dispatch};
+    const QString folder = home.filePath("Desktop/NorvaneTraceRoute_folder.html");
+    home.write("Desktop/NorvaneTraceRoute_folder.html/kept.txt", "the user's own");
+    setModificationTime(folder, 1'767'000'000 + 60);
+    setModificationTime(home.write("Desktop/NorvaneNetMonitor_kept.html", "<html>"), 1'767'000'000);
+    ui::MainWindow window(fx.runners, env);
+    window.show();
+    fx.settle();
+    ui::RecentReportsSection& reports = *window.recentReports();
+    ASSERT_EQ(reports.table()->model()->rowCount(), 1);
+    EXPECT_EQ(reports.table()->model()->index(0, 1).data().toString(), "Network Monitor");
+    EXPECT_FALSE(
+        window.diagnostics()->row(ScriptCatalog::traceRoute)->openLatestButton()->isEnabled());
+    EXPECT_FALSE(trashReport(files, QUrl::fromLocalFile(folder)));
+    EXPECT_TRUE(QFile::exists(folder + "/kept.txt"));
 }
 
 // The window goes while a rebuild, an output flush and a refresh tick are pending, and while the
@@ -265,8 +359,8 @@ TEST(WindowDestroyed, WithWorkPending) {
     launch->output("hop 2\n");
     launch->exit(0);
     fx.advance(std::chrono::seconds(10));
-    EXPECT_EQ(fx.runners.traceRoute->state(), completedState(ScriptCatalog::traceRoute, 0));
-    EXPECT_EQ(fx.runners.traceRoute->logBuffer().toString(), "hop 1\nhop 2\n");
+    EXPECT_EQ(fx.runners.traceRouteRunner()->state(), completedState(ScriptCatalog::traceRoute, 0));
+    EXPECT_EQ(fx.runners.traceRouteRunner()->logBuffer(), "hop 1\nhop 2\n");
 
     auto next = fx.makeWindow();
     next->show();

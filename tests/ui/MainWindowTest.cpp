@@ -85,7 +85,7 @@ TEST_F(MainWindowTest, FreshWindow) {
     EXPECT_TRUE(reports().showsPlaceholder());
     open();
 
-    EXPECT_EQ(window->activeRunner(), fx.runners.reach);
+    EXPECT_EQ(window->activeRunner(), fx.runners.reachRunner());
     for (const auto& times : window->state().runTimes) {
         EXPECT_FALSE(times.lastStarted || times.lastCompleted);
     }
@@ -107,14 +107,14 @@ TEST_F(MainWindowTest, OutputFollowsTheLatestStartThenTheLatestEnd) {
     open();
     fx.dispatch.elapse(std::chrono::seconds(1));
     pressRun(ScriptCatalog::networkMonitor);
-    EXPECT_EQ(window->activeRunner(), fx.runners.monitor);
+    EXPECT_EQ(window->activeRunner(), fx.runners.monitorRunner());
     launch(ScriptCatalog::networkMonitor).output("monitor line\n");
     fx.settle();
     EXPECT_EQ(shownOutput(), QStringLiteral("monitor line\n"));
 
     fx.dispatch.elapse(std::chrono::seconds(1));
     pressRun(ScriptCatalog::traceRoute);
-    EXPECT_EQ(window->activeRunner(), fx.runners.traceRoute);
+    EXPECT_EQ(window->activeRunner(), fx.runners.traceRouteRunner());
     EXPECT_TRUE(shownOutput().isEmpty());
     launch(ScriptCatalog::traceRoute).output("hop 1\n");
     fx.settle();
@@ -132,7 +132,7 @@ TEST_F(MainWindowTest, OutputFollowsTheLatestStartThenTheLatestEnd) {
     fx.settle();
 
     // Back to the monitor, which still runs.
-    EXPECT_EQ(window->activeRunner(), fx.runners.monitor);
+    EXPECT_EQ(window->activeRunner(), fx.runners.monitorRunner());
     EXPECT_EQ(shownOutput(), QStringLiteral("monitor line\n"));
     ASSERT_TRUE(cancelShown());
     output().cancelButton()->click();
@@ -141,7 +141,7 @@ TEST_F(MainWindowTest, OutputFollowsTheLatestStartThenTheLatestEnd) {
     finish(ScriptCatalog::networkMonitor);
 
     // Both ended: the one that ended last, with its text kept and no Cancel.
-    EXPECT_EQ(window->activeRunner(), fx.runners.monitor);
+    EXPECT_EQ(window->activeRunner(), fx.runners.monitorRunner());
     EXPECT_FALSE(cancelShown());
     EXPECT_EQ(shownOutput(), QStringLiteral("monitor line\n"));
     const auto& times = window->state().runTimes;
@@ -209,7 +209,7 @@ TEST_F(MainWindowTest, RunArgumentsFollowThePicker) {
         pressRun(c.script);
         const auto& l = launch(c.script);
         EXPECT_EQ(l.command.arguments,
-                  QStringList{scriptFolder + "/" + scriptFileName(c.script)} + c.arguments)
+                  QStringList({"-f", scriptFolder + "/" + scriptFileName(c.script)}) + c.arguments)
             << c.pickerIndex;
         finish(c.script);
     }
@@ -222,7 +222,7 @@ TEST_F(MainWindowTest, ASecondPressBeforeTheRedrawStartsNothing) {
     run->click();  // before the window has seen the state change
     fx.settle();
     EXPECT_EQ(fx.processes.launches.size(), 1u);
-    EXPECT_TRUE(fx.runners.traceRoute->state().isRunning());
+    EXPECT_TRUE(fx.runners.traceRouteRunner()->state().isRunning());
     EXPECT_TRUE(cancelShown());
 }
 
@@ -242,9 +242,10 @@ TEST_F(MainWindowTest, AFailedStartRecordsNothing) {
     fx.processes.failLaunches = QStringLiteral("no zsh");
     pressRun(ScriptCatalog::networkMonitor);
 
-    EXPECT_TRUE(std::holds_alternative<RunState::Failed>(fx.runners.reach->state().value));
-    EXPECT_TRUE(std::holds_alternative<RunState::Failed>(fx.runners.monitor->state().value));
-    EXPECT_EQ(window->activeRunner(), fx.runners.traceRoute);
+    EXPECT_TRUE(std::holds_alternative<RunState::Failed>(fx.runners.reachRunner()->state().value));
+    EXPECT_TRUE(
+        std::holds_alternative<RunState::Failed>(fx.runners.monitorRunner()->state().value));
+    EXPECT_EQ(window->activeRunner(), fx.runners.traceRouteRunner());
     EXPECT_EQ(shownOutput(), QStringLiteral("kept\n"));
     for (std::size_t i = 0; i < before.size(); ++i) {
         EXPECT_EQ(window->state().runTimes[i].lastStarted, before[i].lastStarted);
@@ -265,7 +266,7 @@ TEST_F(MainWindowTest, ARunThatEndsBeforeTheWindowLooksStillCounts) {
     fx.settle();
     const auto& times = window->state().runTimes[0];
     EXPECT_TRUE(times.lastStarted && times.lastCompleted);
-    EXPECT_EQ(window->activeRunner(), fx.runners.reach);
+    EXPECT_EQ(window->activeRunner(), fx.runners.reachRunner());
     EXPECT_EQ(shownOutput(), QStringLiteral("quick\n"));
     EXPECT_EQ(table().model()->rowCount(), 1);
 }
@@ -315,11 +316,42 @@ TEST_F(MainWindowTest, OpenLatestReportFollowsTheDesktop) {
     EXPECT_FALSE(row(ScriptCatalog::connectorReach).openLatestButton()->isEnabled());
     ASSERT_EQ(table().model()->rowCount(), 1);
 
-    fx.desktop.clearEvents();
+    fx.workspace.opened.clear();
     trace.openLatestButton()->click();
-    const std::vector<sim::Event> opened{sim::event::UrlOpened{
-        QUrl::fromLocalFile(fx.files.desktopPath("NorvaneTraceRoute_new.html"))}};
-    EXPECT_EQ(fx.desktop.events(), opened);
+    fx.settle();  // the newest is looked up away from the main thread
+    const std::vector<QUrl> opened{
+        QUrl::fromLocalFile(fx.files.desktopPath("NorvaneTraceRoute_new.html"))};
+    EXPECT_EQ(fx.workspace.opened, opened);
+}
+
+// The Desktop may hold many thousands of files: it is listed on a queue of the window's own,
+// whatever asks for it (showing, a tick, a run's end, a Trash, Open Latest), and the result is
+// published on the main thread.
+TEST_F(MainWindowTest, TheDesktopIsListedOnItsOwnQueue) {
+    QStringList listedOn;
+    fx.files.onListing = [&] { listedOn << fx.dispatch.currentQueueLabel(); };
+    fx.files.addReport("NorvaneTraceRoute_a.html", march3);
+    open();
+    window->refreshTimer().setInterval(1);
+    QThread::msleep(5);
+    fx.settle();
+    window->refreshTimer().setInterval(5000);
+    pressRun(ScriptCatalog::traceRoute);
+    finish(ScriptCatalog::traceRoute);
+    row(ScriptCatalog::traceRoute).openLatestButton()->click();
+    fx.settle();
+    reports().actions(0)->findChildren<QToolButton*>()[1]->click();  // Trash
+    fx.settle();
+
+    EXPECT_GE(listedOn.size(), 5);
+    EXPECT_EQ(listedOn.filter("com.norvane.mactoolkit.reports").size(), listedOn.size())
+        << listedOn.join(", ").toStdString();
+    EXPECT_TRUE(reports().showsPlaceholder());  // the Trash's refresh was published
+    const auto& queues = fx.dispatch.createdQueues();
+    EXPECT_TRUE(std::any_of(queues.begin(), queues.end(), [](const auto& q) {
+        return q.label == "com.norvane.mactoolkit.reports" &&
+               q.qos == platform::QualityOfService::utility;
+    }));
 }
 
 TEST_F(MainWindowTest, ReportsTableAndPlaceholder) {
@@ -352,11 +384,11 @@ TEST_F(MainWindowTest, ReportsTableAndPlaceholder) {
     EXPECT_EQ(buttons[0]->text(), QStringLiteral("Open"));
     EXPECT_EQ(buttons[1]->toolTip(), QStringLiteral("Move this report to the Trash."));
 
-    fx.desktop.clearEvents();
+    fx.workspace.opened.clear();
     buttons[0]->click();
-    const std::vector<sim::Event> opened{sim::event::UrlOpened{
-        QUrl::fromLocalFile(fx.files.desktopPath("NorvaneTraceRoute_a.html"))}};
-    EXPECT_EQ(fx.desktop.events(), opened);
+    const std::vector<QUrl> opened{
+        QUrl::fromLocalFile(fx.files.desktopPath("NorvaneTraceRoute_a.html"))};
+    EXPECT_EQ(fx.workspace.opened, opened);
 
     // Trash removes the row at once; the last one brings the placeholder back.
     buttons[1]->click();

@@ -1,5 +1,7 @@
 #include "ui/menubar/MenuBarContent.h"
 
+#include "platform/WindowsApp.h"
+
 #include <gtest/gtest.h>
 
 namespace nmt::ui {
@@ -44,7 +46,7 @@ TEST(MenuBarContent, EntriesForEachStatus) {
         {"empty list", DetectorStatus::sessions({}), withTail({menu::Text{"Active Sessions (0)"}})},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(menuEntries(c.status), c.expected) << c.name;
+        EXPECT_EQ(menuEntries(c.status, platform::remoteClientProcessName), c.expected) << c.name;
     }
 }
 
@@ -58,15 +60,17 @@ TEST(MenuBarContent, StartAtLoginBeforeQuitWhereOffered) {
 }
 
 TEST(MenuBarContent, NotRunningNamesTheTrackedClient) {
-    EXPECT_EQ(menuEntries(DetectorStatus::appNotRunning()).front(),
-              menu::Entry(menu::Text{"Windows App not running"}));
+    EXPECT_EQ(
+        menuEntries(DetectorStatus::appNotRunning(), platform::remoteClientProcessName).front(),
+        menu::Entry(menu::Text{"Windows App not running"}));
     EXPECT_EQ(menuEntries(DetectorStatus::appNotRunning(), "xfreerdp").front(),
               menu::Entry(menu::Text{"xfreerdp not running"}));
 }
 
 TEST(MenuBarContent, UntitledSessionKeepsItsAbsentTitle) {
     const SessionInfo hidden{std::nullopt, Source::axUnnamed};
-    const auto entries = menuEntries(DetectorStatus::sessions({hidden}));
+    const auto entries =
+        menuEntries(DetectorStatus::sessions({hidden}), platform::remoteClientProcessName);
     const auto& row = std::get<menu::Session>(entries[1]);
     EXPECT_EQ(row.text, QStringLiteral("Background session"));
     EXPECT_FALSE(row.session.title.has_value());
@@ -74,7 +78,8 @@ TEST(MenuBarContent, UntitledSessionKeepsItsAbsentTitle) {
 
 TEST(MenuBarContent, TitlesAreVerbatim) {
     const QString title = QStringLiteral("  A very long session title & more \U0001F600 ");
-    const auto entries = menuEntries(DetectorStatus::sessions({{title, Source::axNamed}}));
+    const auto entries = menuEntries(DetectorStatus::sessions({{title, Source::axNamed}}),
+                                     platform::remoteClientProcessName);
     EXPECT_EQ(std::get<menu::Session>(entries[1]).text, title);
 }
 

@@ -84,6 +84,7 @@ TEST(MenuBarLabel, ShortensByUserPerceivedCharacters) {
     const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");  // one
     const QString flag = QStringLiteral("\U0001F1E9\U0001F1EA");                          // one
     const QString accented = QStringLiteral("e\u0301");                                   // one
+    const QString heavy = "A" + QString(30, QChar(0x0301));                               // one
     const ShortenCase cases[] = {
         {"16 shown whole", "Sixteen chars ok", "Sixteen chars ok"},
         {"17 cut to 15", "Seventeen chars!!", QStringLiteral("Seventeen chars\u2026")},
@@ -97,6 +98,15 @@ TEST(MenuBarLabel, ShortensByUserPerceivedCharacters) {
         {"flags", flag.repeated(17), flag.repeated(15) + QStringLiteral("\u2026")},
         {"surrogate pairs", QStringLiteral("\U0001F600").repeated(17),
          QStringLiteral("\U0001F600").repeated(15) + QStringLiteral("\u2026")},
+        // One user-perceived character, but a million code units: cut by code units too.
+        {"a letter with a million combining marks", "A" + QString(1'000'000, QChar(0x0301)),
+         "A" + QString(maxLabelTitleLength - 2, QChar(0x0301)) + QStringLiteral("\u2026")},
+        {"a cluster of astral marks is not cut inside a pair",
+         "A" + accented.right(1) + QStringLiteral("\U000E0100").repeated(200),
+         "A" + accented.right(1) + QStringLiteral("\U000E0100").repeated(126) +
+             QStringLiteral("\u2026")},
+        {"few clusters, many units: cut between clusters", heavy.repeated(10),
+         heavy.repeated(8) + QStringLiteral("\u2026")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(shortenedTitle(c.title), c.expected) << c.name;

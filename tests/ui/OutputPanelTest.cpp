@@ -76,7 +76,7 @@ protected:
     }
 
     UiFixture fx;
-    std::shared_ptr<ScriptRunner> runner = fx.runners.monitor;
+    std::shared_ptr<ScriptRunner> runner = fx.runners.monitorRunner();
     ui::OutputPanel panel;
 };
 
@@ -145,7 +145,7 @@ TEST_F(BusyOutputPanel, StartsOverWhileCatchingUp) {
 
     output(lines(10 * slice, QStringLiteral("more")));
     QCoreApplication::processEvents();
-    auto other = fx.runners.traceRoute;
+    auto other = fx.runners.traceRouteRunner();
     other->run(ScriptCatalog::traceRoute, {});
     fx.settle();
     output(QStringLiteral("hop 1\n"));

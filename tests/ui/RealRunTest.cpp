@@ -7,6 +7,7 @@
 #include "platform/linux/LinuxProcesses.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "support/QtPrinters.h"
+#include "support/RecordingWorkspace.h"
 #include "support/TempHome.h"
 #include "support/WaitFor.h"
 #include "ui/mainwindow/DiagnosticsSection.h"
@@ -21,7 +22,12 @@
 #include <QTableView>
 #include <QThread>
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace nmt::testing {
 namespace {
@@ -41,18 +47,23 @@ TEST(RealRun, OutputStreamsAndTheReportIsListed) {
 
     platform::ThreadDispatcher dispatch;
     sim::SimulatedDesktop desktop;
+    RecordingWorkspace workspace;
     platform::LinuxProcesses processes;
     platform::LinuxFiles files;
     auto monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, desktop, dispatch.clock()}, dispatch},
+        {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()},
+         workspace,
+         dispatch},
         DebugLog::create(dispatch, DebugLog::defaultMaxLines, home.filePath("debug.log")));
     auto permissions = PermissionsService::create({desktop, desktop, dispatch});
-    auto runner = [&] { return ScriptRunner::create({processes, files, dispatch}, scripts); };
-    auto reach = runner(), netMonitor = runner(), trace = runner();
-    const ui::UiEnvironment env{monitor, permissions, FocusPorts{desktop, desktop, dispatch},
-                                files,   desktop,     dispatch.clock()};
+    const DiagnosticRunners runners({processes, files, dispatch}, scripts);
+    auto trace = runners.traceRouteRunner();
+    const ui::UiEnvironment env{
+        monitor, permissions, FocusPorts{desktop, desktop, dispatch, platform::windowsApp()},
+        files,   workspace,   dispatch.clock(),
+        dispatch};
 
-    ui::MainWindow window(reach, netMonitor, trace, env);
+    ui::MainWindow window(runners, env);
     window.show();
     auto* openLatest = window.diagnostics()->row(ScriptCatalog::traceRoute)->openLatestButton();
     EXPECT_FALSE(openLatest->isEnabled());
@@ -80,6 +91,84 @@ TEST(RealRun, OutputStreamsAndTheReportIsListed) {
     EXPECT_EQ(window.recentReports()->table()->model()->index(0, 1).data().toString(),
               QStringLiteral("Trace Route"));
     EXPECT_TRUE(window.state().runTimes[2].lastCompleted.has_value());
+}
+
+// A Desktop that is slow to list holds only the listing's own thread: the window goes on
+// handling its events meanwhile (here, the very event that lets the listing go on), and the
+// result shows once it is there.
+class SlowFiles final : public platform::FilesPort {
+public:
+    QString homeDirectory() override { return files.homeDirectory(); }
+    bool isExecutableFile(const QString& path) override { return files.isExecutableFile(path); }
+    std::optional<std::vector<platform::DirectoryEntry>> listDirectory(
+        const QString& path, const QStringList& namePrefixes) override {
+        std::unique_lock lock(mutex);
+        ++listings;
+        // Bounded: a listing held up forever would hang a window that lists on its own thread.
+        if (!released.wait_for(lock, std::chrono::seconds(20), [&] { return go; })) {
+            heldInVain = true;
+        }
+        return files.listDirectory(path, namePrefixes);
+    }
+    std::optional<QDateTime> modificationDate(const QString& path) override {
+        return files.modificationDate(path);
+    }
+    bool trashItem(const QString& path) override { return files.trashItem(path); }
+
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            go = true;
+        }
+        released.notify_all();
+    }
+    int listingsSoFar() {
+        std::lock_guard lock(mutex);
+        return listings;
+    }
+
+    platform::LinuxFiles files;
+    std::mutex mutex;
+    std::condition_variable released;
+    bool go = false;
+    int listings = 0;
+    bool heldInVain = false;
+};
+
+TEST(RealRun, ASlowDesktopListingDoesNotHoldTheWindow) {
+    TempHome home;
+    home.write("Desktop/NorvaneTraceRoute_slow.html", "<html>");
+    platform::ThreadDispatcher dispatch;
+    sim::SimulatedDesktop desktop;
+    RecordingWorkspace workspace;
+    platform::LinuxProcesses processes;
+    SlowFiles files;
+    auto monitor = SessionMonitor::create(
+        {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()},
+         workspace,
+         dispatch},
+        DebugLog::create(dispatch, DebugLog::defaultMaxLines, home.filePath("debug.log")));
+    auto permissions = PermissionsService::create({desktop, desktop, dispatch});
+    const DiagnosticRunners runners({processes, files, dispatch}, home.filePath("scripts"));
+    const ui::UiEnvironment env{
+        monitor, permissions, FocusPorts{desktop, desktop, dispatch, platform::windowsApp()},
+        files,   workspace,   dispatch.clock(),
+        dispatch};
+    {
+        ui::MainWindow window(runners, env);
+        bool handled = false;
+        QTimer::singleShot(0, [&] {
+            handled = true;
+            files.release();
+        });
+        window.show();  // lists the Desktop
+        ASSERT_TRUE(waitFor([&] { return handled; }));
+        ASSERT_TRUE(waitFor([&] { return !window.recentReports()->showsPlaceholder(); }));
+        EXPECT_EQ(window.recentReports()->table()->model()->rowCount(), 1);
+        EXPECT_GE(files.listingsSoFar(), 1);
+    }
+    std::lock_guard lock(files.mutex);
+    EXPECT_FALSE(files.heldInVain) << "the listing waited for an event the window could not handle";
 }
 
 }  // namespace

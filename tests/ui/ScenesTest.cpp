@@ -70,6 +70,25 @@ TEST_F(ScenesTest, MenuFollowsTheMonitor) {
     EXPECT_EQ(fx.statusItem.rows().front(), (MenuRow{"Permissions required", false, false}));
 }
 
+// A minimised session keeps its title as detected and carries the marker beside it; the item is
+// given our drawings of its symbols.
+TEST_F(ScenesTest, MinimisedSessionIsMarked) {
+    fx.monitor->start();
+    fx.desktop.setDesktop(desktopWith({titled("Office PC"), minimized(titled("Lab"))}));
+    fx.advance(std::chrono::seconds(5));
+    ASSERT_TRUE(fx.statusItem.action("Office PC") && fx.statusItem.action("Lab"));
+    EXPECT_EQ(fx.statusItem.action("Office PC")->marker, std::nullopt);
+    EXPECT_EQ(fx.statusItem.action("Lab")->marker, platform::StatusSymbol::minimized);
+
+    ASSERT_TRUE(fx.statusItem.drawing);
+    const QImage warning =
+        fx.statusItem.drawing(platform::StatusSymbol::warning, Qt::black, 24).toImage();
+    const QImage window =
+        fx.statusItem.drawing(platform::StatusSymbol::window, Qt::black, 24).toImage();
+    EXPECT_EQ(warning.size(), QSize(24, 24));
+    EXPECT_NE(warning, window);
+}
+
 TEST_F(ScenesTest, LabelFollowsPermissionAndStatus) {
     fx.monitor->start();
     fx.permissions->start();
@@ -107,7 +126,7 @@ TEST_F(ScenesTest, ClosingTheWindowKeepsTheRunAndReopeningFollowsIt) {
     choose("Open Toolkit Window");
     EXPECT_EQ(scenes.mainWindow(), first);
 
-    fx.runners.monitor->run(ScriptCatalog::networkMonitor, {});
+    fx.runners.monitorRunner()->run(ScriptCatalog::networkMonitor, {});
     fx.settle();
     fx.processes.launchOf(ScriptCatalog::networkMonitor)->output("still going\n");
     fx.settle();
@@ -115,7 +134,7 @@ TEST_F(ScenesTest, ClosingTheWindowKeepsTheRunAndReopeningFollowsIt) {
 
     closeWindow();
     EXPECT_EQ(scenes.mainWindow(), nullptr);
-    EXPECT_TRUE(fx.runners.monitor->state().isRunning());
+    EXPECT_TRUE(fx.runners.monitorRunner()->state().isRunning());
     fx.processes.launchOf(ScriptCatalog::networkMonitor)->output("while closed\n");
     fx.settle();
 
@@ -128,7 +147,7 @@ TEST_F(ScenesTest, ClosingTheWindowKeepsTheRunAndReopeningFollowsIt) {
     EXPECT_TRUE(second->isVisible());
     // A new window: fresh state, but it follows the run at once.
     EXPECT_FALSE(second->state().runTimes[1].lastStarted.has_value());
-    EXPECT_EQ(second->activeRunner(), fx.runners.monitor);
+    EXPECT_EQ(second->activeRunner(), fx.runners.monitorRunner());
     EXPECT_EQ(second->output()->logView()->toPlainText(),
               QStringLiteral("still going\nwhile closed\n"));
     EXPECT_FALSE(second->output()->cancelButton()->isHidden());

@@ -1,5 +1,6 @@
 #include "platform/linux/TrayIcon.h"
 #include "platform/linux/TrayStatusItem.h"
+#include "ui/Icons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,8 +13,14 @@
 namespace nmt::platform {
 namespace {
 
+// The application's drawings of the symbols, as the menu-bar item hands them over.
+const SymbolDrawing glyphs = [](StatusSymbol symbol, const QColor& color, int side) {
+    return ui::glyphPixmap(symbol == StatusSymbol::warning ? ui::Glyph::warning : ui::Glyph::window,
+                           color, QSize(side, side));
+};
+
 QImage pixels(const StatusLabel& label) {
-    return trayIconFor(label).pixmap(QSize(32, 32)).toImage();
+    return trayIconFor(label, glyphs).pixmap(QSize(32, 32)).toImage();
 }
 
 TEST(TrayStatusItem, DrawsEachLabelDifferently) {
@@ -42,7 +49,7 @@ TEST(TrayStatusItem, DrawsEachLabelDifferently) {
 // A tray that lists the sizes gets all six; one that asks for a size in between gets the next
 // larger drawing scaled down, and none larger than the largest.
 TEST(TrayStatusItem, IconAtEverySizeATrayAsksFor) {
-    const QIcon icon = trayIconFor(QStringLiteral("3\u25CF Office PC"));
+    const QIcon icon = trayIconFor(QStringLiteral("3\u25CF Office PC"), glyphs);
     EXPECT_EQ(icon.availableSizes(),
               (QList<QSize>{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}}));
     const std::pair<int, int> cases[] = {{16, 16}, {20, 20}, {22, 22}, {64, 64}, {100, 64}};
@@ -68,8 +75,8 @@ TEST(TrayStatusItem, LegibleOnLightAndDarkPanels) {
     for (const int side : {16, 22, 24}) {
         const QSize size(side, side);
         const StatusLabel label = QStringLiteral("12\u25CF Office PC");
-        const QImage badge = trayIconFor(label, lightPanel).pixmap(size).toImage();
-        EXPECT_EQ(badge, trayIconFor(label, darkPanel).pixmap(size).toImage()) << side;
+        const QImage badge = trayIconFor(label, glyphs, lightPanel).pixmap(size).toImage();
+        EXPECT_EQ(badge, trayIconFor(label, glyphs, darkPanel).pixmap(size).toImage()) << side;
         int white = 0;
         int blue = 0;
         for (int y = 0; y < side; ++y) {
@@ -85,7 +92,8 @@ TEST(TrayStatusItem, LegibleOnLightAndDarkPanels) {
         EXPECT_GE(white, side / 2) << side;
         EXPECT_GE(blue, side * side / 3) << side;
         // Fewer glyphs than "12●" at these sizes: the count alone.
-        EXPECT_EQ(badge, trayIconFor(QStringLiteral("12"), lightPanel).pixmap(size).toImage());
+        EXPECT_EQ(badge,
+                  trayIconFor(QStringLiteral("12"), glyphs, lightPanel).pixmap(size).toImage());
     }
 
     auto inkLightness = [](const QImage& image) {
@@ -104,8 +112,9 @@ TEST(TrayStatusItem, LegibleOnLightAndDarkPanels) {
     };
     for (const auto symbol : {StatusSymbol::warning, StatusSymbol::window}) {
         const QSize size(22, 22);
-        EXPECT_LT(inkLightness(trayIconFor(symbol, lightPanel).pixmap(size).toImage()), 100);
-        EXPECT_GT(inkLightness(trayIconFor(symbol, darkPanel).pixmap(size).toImage()), 155);
+        EXPECT_LT(inkLightness(trayIconFor(symbol, glyphs, lightPanel).pixmap(size).toImage()),
+                  100);
+        EXPECT_GT(inkLightness(trayIconFor(symbol, glyphs, darkPanel).pixmap(size).toImage()), 155);
     }
 }
 
@@ -138,10 +147,24 @@ TEST(TrayStatusItem, MenuShowsTextVerbatimAndRunsTheActions) {
     EXPECT_EQ(item.menu().actions().size(), 1);
 }
 
+// The marker beside an entry is the application's drawing; an entry without one has no icon.
+TEST(TrayStatusItem, MarkerIsDrawnBesideItsEntryOnly) {
+    TrayStatusItem item;
+    item.setSymbolDrawing(glyphs);
+    item.setMenu({status_menu::Action{QStringLiteral("Office PC"), [] {}, {}, std::nullopt},
+                  status_menu::Action{
+                      QStringLiteral("Lab"), [] {}, {}, std::nullopt, StatusSymbol::minimized}});
+    const auto actions = item.menu().actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_TRUE(actions[0]->icon().isNull());
+    EXPECT_FALSE(actions[1]->icon().pixmap(QSize(16, 16)).isNull());
+}
+
 // A theme change redraws the symbols in the new text colour.
 TEST(TrayStatusItem, FollowsThePaletteWhenItChanges) {
     const QPalette before = QApplication::palette();
     TrayStatusItem item;
+    item.setSymbolDrawing(glyphs);
     item.setLabel(StatusSymbol::window, QStringLiteral("Norvane Mac Toolkit"));
     QApplication::setPalette(withText(QColor(30, 30, 30)));
     QCoreApplication::processEvents();

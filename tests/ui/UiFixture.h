@@ -4,13 +4,14 @@
 // memory and child processes the test drives by hand.
 
 #include "debuglog/DebugLog.h"
-#include "diagnostics/ScriptRunner.h"
+#include "diagnostics/DiagnosticRunners.h"
 #include "permissions/PermissionsService.h"
-#include "platform/ManualDispatcher.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "session/SessionMonitor.h"
+#include "support/ManualDispatcher.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingStatusItem.h"
+#include "support/RecordingWorkspace.h"
 #include "ui/Scenes.h"
 #include "ui/UiEnvironment.h"
 #include "ui/mainwindow/MainWindow.h"
@@ -18,6 +19,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -33,6 +35,8 @@ public:
     std::set<QString> executables;
     std::vector<QString> trashed;
     bool trashWorks = true;
+    // Called at every listing, on the queue that lists.
+    std::function<void()> onListing;
 
     QString desktopPath(const QString& name) const { return home + "/Desktop/" + name; }
     void addReport(const QString& name, const QDateTime& date) { files[desktopPath(name)] = date; }
@@ -41,6 +45,9 @@ public:
     bool isExecutableFile(const QString& path) override { return executables.count(path) > 0; }
     std::optional<std::vector<platform::DirectoryEntry>> listDirectory(
         const QString& path, const QStringList& namePrefixes) override {
+        if (onListing) {
+            onListing();
+        }
         std::vector<platform::DirectoryEntry> entries;
         for (const auto& [file, date] : files) {
             const qsizetype slash = file.lastIndexOf('/');
@@ -87,8 +94,10 @@ public:
     // The newest launch of a script file.
     const Launch* launchOf(ScriptCatalog script) const {
         for (auto it = launches.rbegin(); it != launches.rend(); ++it) {
-            if (!it->command.arguments.isEmpty() &&
-                it->command.arguments.front().endsWith(scriptFileName(script))) {
+            const QStringList& arguments = it->command.arguments;
+            if (std::any_of(arguments.begin(), arguments.end(), [&](const QString& argument) {
+                    return argument.endsWith(scriptFileName(script));
+                })) {
                 return &*it;
             }
         }
@@ -121,37 +130,36 @@ private:
 inline const QString scriptFolder = QStringLiteral("/opt/toolkit/scripts");
 
 struct UiFixture {
-    platform::ManualDispatcher dispatch;
+    testing::ManualDispatcher dispatch;
     sim::SimulatedDesktop desktop;
+    RecordingWorkspace workspace;
     FakeFiles files;
     FakeProcesses processes;
     std::shared_ptr<SessionMonitor> monitor;
     std::shared_ptr<PermissionsService> permissions;
-    ui::Runners runners;
+    DiagnosticRunners runners;
     ui::UiEnvironment env;
     RecordingStatusItem statusItem;
 
     explicit UiFixture(sim::Desktop initial = {})
         : desktop(std::move(initial)),
           monitor(SessionMonitor::create(
-              {{desktop, desktop, desktop, desktop, dispatch.clock()}, dispatch},
+              {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()},
+               workspace,
+               dispatch},
               DebugLog::create(dispatch, DebugLog::defaultMaxLines, QStringLiteral("/dev/null")))),
           permissions(PermissionsService::create({desktop, desktop, dispatch})),
-          runners{makeRunner(), makeRunner(), makeRunner()},
-          env{monitor, permissions, FocusPorts{desktop, desktop, dispatch},
-              files,   desktop,     dispatch.clock()} {
+          runners({processes, files, dispatch}, scriptFolder),
+          env{monitor, permissions, FocusPorts{desktop, desktop, dispatch, platform::windowsApp()},
+              files,   workspace,   dispatch.clock(),
+              dispatch} {
         for (ScriptCatalog script : allScripts) {
             files.executables.insert(scriptFolder + "/" + scriptFileName(script));
         }
     }
 
-    std::shared_ptr<ScriptRunner> makeRunner() {
-        return ScriptRunner::create({processes, files, dispatch}, scriptFolder);
-    }
-
     std::unique_ptr<ui::MainWindow> makeWindow() {
-        return std::make_unique<ui::MainWindow>(runners.reach, runners.monitor, runners.traceRoute,
-                                                env);
+        return std::make_unique<ui::MainWindow>(runners, env);
     }
 
     // Runs what is due on every queue and every event the widgets posted, until both are quiet.

@@ -8,31 +8,27 @@ namespace {
 
 struct VersionCase {
     const char* name;
-    QVariantMap info;
+    platform::ApplicationVersion version;
     QString line;
 };
 
 TEST(VersionLine, FallsBackFromShortVersionToBuildToQuestionMark) {
     const VersionCase cases[] = {
-        {"short version", {{shortVersionKey, "1.2.3"}, {buildVersionKey, "45"}}, "Version 1.2.3"},
-        {"only build version", {{buildVersionKey, "45"}}, "Version 45"},
-        {"short version not text", {{shortVersionKey, 7}, {buildVersionKey, "45"}}, "Version 45"},
+        {"short version", {"1.2.3", "45"}, "Version 1.2.3"},
+        {"only build version", {std::nullopt, "45"}, "Version 45"},
         {"neither", {}, "Version ?"},
-        {"neither is text",
-         {{shortVersionKey, 1.5}, {buildVersionKey, QStringList{"9"}}},
-         "Version ?"},
-        {"empty text still counts", {{shortVersionKey, ""}, {buildVersionKey, "45"}}, "Version "},
+        {"empty text still counts", {"", "45"}, "Version "},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(versionLine(c.info), c.line) << c.name;
+        EXPECT_EQ(versionLine(c.version), c.line) << c.name;
     }
 }
 
 TEST(VersionLine, ProgramCarriesItsShortVersion) {
-    const QVariantMap info = platform::makePlatform({})->applicationInfo();
-    ASSERT_TRUE(info.contains(shortVersionKey));
-    EXPECT_FALSE(versionString(info).isEmpty());
-    EXPECT_NE(versionString(info), QStringLiteral("?"));
+    const platform::ApplicationVersion version = platform::makePlatform({})->applicationVersion();
+    ASSERT_TRUE(version.shortVersion.has_value());
+    EXPECT_FALSE(versionString(version).isEmpty());
+    EXPECT_NE(versionString(version), QStringLiteral("?"));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 
-// One diagnostic: its title and information icon, the Network Monitor's duration picker, "Run"
-// and "Open Latest Report". The row shows no run status of its own.
+// One diagnostic, drawn from its descriptor: its title and information icon, the duration picker
+// where the diagnostic takes the duration, "Run" and "Open Latest Report". The row shows no run
+// status of its own.
 
 #include "diagnostics/ScriptCatalog.h"
 #include "platform/Workspace.h"
@@ -12,15 +13,6 @@ class QComboBox;
 class QPushButton;
 
 namespace nmt::ui {
-
-struct DiagnosticTexts {
-    std::optional<QString> link;
-    QString infoTooltip;
-    QString runTooltip;
-    QString openLatestTooltip;
-};
-
-const DiagnosticTexts& diagnosticTexts(ScriptCatalog script);
 
 class DiagnosticRow : public QWidget {
     Q_OBJECT
@@ -37,7 +29,7 @@ public:
     void update(const Model& model);
 
     ScriptCatalog script() const { return script_; }
-    // Only in the Network Monitor row.
+    // Only in the row of a diagnostic that takes the duration (Network Monitor).
     QComboBox* durationPicker() const { return picker_; }
     QPushButton* runButton() const { return run_; }
     QPushButton* openLatestButton() const { return openLatest_; }

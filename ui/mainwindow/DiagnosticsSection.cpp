@@ -14,8 +14,8 @@ DiagnosticsSection::DiagnosticsSection(platform::WorkspacePort& workspace, QWidg
     stack->setSpacing(stackSpacing);
     stack->addWidget(sectionHeading(QStringLiteral("Diagnostics")));
     for (ScriptCatalog script : allScripts) {
-        rows_[std::size_t(script)] = new DiagnosticRow(script, workspace);
-        stack->addWidget(rows_[std::size_t(script)]);
+        rows_[indexOf(script)] = new DiagnosticRow(script, workspace);
+        stack->addWidget(rows_[indexOf(script)]);
     }
 }
 

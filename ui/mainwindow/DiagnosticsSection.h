@@ -14,7 +14,7 @@ class DiagnosticsSection : public QWidget {
 public:
     DiagnosticsSection(platform::WorkspacePort& workspace, QWidget* parent = nullptr);
 
-    DiagnosticRow* row(ScriptCatalog script) const { return rows_[std::size_t(script)]; }
+    DiagnosticRow* row(ScriptCatalog script) const { return rows_[indexOf(script)]; }
 
 private:
     std::array<DiagnosticRow*, allScripts.size()> rows_{};

@@ -1,6 +1,7 @@
 #pragma once
 
-// The help-centre articles the information icons link to.
+// The help-centre article of the session card's information icon; each diagnostic's article is in
+// its descriptor.
 
 #include <QString>
 
@@ -8,9 +9,5 @@ namespace nmt::ui::help {
 
 inline const QString sessionTracker =
     QStringLiteral("https://help.norvane.com/articles/mac-toolkit-session-tracker");
-inline const QString reachabilityScripts =
-    QStringLiteral("https://help.norvane.com/articles/mac-toolkit-connector-reachability");
-inline const QString networkMonitor =
-    QStringLiteral("https://help.norvane.com/articles/mac-toolkit-network-monitor");
 
 }  // namespace nmt::ui::help

@@ -22,15 +22,12 @@ constexpr int contentMinimumHeight = 400;
 
 }  // namespace
 
-MainWindow::MainWindow(std::shared_ptr<ScriptRunner> reachRunner,
-                       std::shared_ptr<ScriptRunner> monitorRunner,
-                       std::shared_ptr<ScriptRunner> traceRouteRunner, const UiEnvironment& env,
-                       QWidget* parent)
+MainWindow::MainWindow(DiagnosticRunners runners, const UiEnvironment& env, QWidget* parent)
     : QWidget(parent),
       env_(env),
-      runners_{std::move(reachRunner), std::move(monitorRunner), std::move(traceRouteRunner)},
-      header_(new HeaderSection(env_, versionLine(env_.applicationInfo))),
-      permissionsPanel_(new PermissionsPanel(*env_.permissions)),
+      runners_(std::move(runners)),
+      header_(new HeaderSection(env_, versionLine(env_.applicationVersion))),
+      permissionsPanel_(new PermissionsPanel(*env_.permissions, env_.focus.accessibility)),
       diagnostics_(new DiagnosticsSection(env_.workspace)),
       output_(new OutputPanel),
       recentReports_(new RecentReportsSection) {
@@ -46,10 +43,10 @@ MainWindow::MainWindow(std::shared_ptr<ScriptRunner> reachRunner,
     content->addWidget(recentReports_, 1);
 
     // A window opened while a run is under way records no start for it.
-    for (std::size_t i = 0; i < runners_.size(); ++i) {
-        wasRunning_[i] = runners_[i]->state().isRunning();
-        connect(runners_[i].get(), &ScriptRunner::stateChanged, this,
-                [this, i] { runStateChanged(i); });
+    for (ScriptCatalog script : allScripts) {
+        wasRunning_[indexOf(script)] = runner(script)->state().isRunning();
+        connect(runner(script).get(), &ScriptRunner::stateChanged, this,
+                [this, script] { runStateChanged(script); });
     }
     connect(env_.sessionMonitor.get(), &SessionMonitor::statusChanged, this,
             &MainWindow::scheduleRebuild);
@@ -60,12 +57,10 @@ MainWindow::MainWindow(std::shared_ptr<ScriptRunner> reachRunner,
         DiagnosticRow* row = diagnostics_->row(script);
         connect(row, &DiagnosticRow::runRequested, this, &MainWindow::run);
         connect(row, &DiagnosticRow::durationChosen, this, &MainWindow::chooseDuration);
-        connect(row, &DiagnosticRow::openLatestRequested, this,
-                [this](ScriptCatalog s) { openLatestReport(env_.files, env_.workspace, s); });
+        connect(row, &DiagnosticRow::openLatestRequested, this, &MainWindow::openLatest);
     }
     connect(output_, &OutputPanel::cancelRequested, this, &MainWindow::cancelActiveRun);
-    connect(recentReports_, &RecentReportsSection::openRequested, this,
-            [this](const QUrl& url) { openReport(env_.workspace, url); });
+    connect(recentReports_, &RecentReportsSection::openRequested, this, &MainWindow::open);
     connect(recentReports_, &RecentReportsSection::trashRequested, this, &MainWindow::trash);
     connect(recentReports_, &RecentReportsSection::sortRequested, this, &MainWindow::sortBy);
 
@@ -79,16 +74,18 @@ MainWindow::MainWindow(std::shared_ptr<ScriptRunner> reachRunner,
 MainWindow::~MainWindow() = default;
 
 const std::shared_ptr<ScriptRunner>& MainWindow::runner(ScriptCatalog script) const {
-    return runners_[std::size_t(script)];
+    return runners_.runner(script);
 }
 
 const std::shared_ptr<ScriptRunner>& MainWindow::activeRunner() const {
+    // The candidates in catalogue order.
     std::array<RunnerActivity, allScripts.size()> candidates;
-    for (std::size_t i = 0; i < runners_.size(); ++i) {
-        candidates[i] = {runners_[i]->state().isRunning(), state_.runTimes[i].lastStarted,
-                         state_.runTimes[i].lastCompleted};
+    for (ScriptCatalog script : allScripts) {
+        const RunTimes& times = state_.runTimes[indexOf(script)];
+        candidates[indexOf(script)] = {runner(script)->state().isRunning(), times.lastStarted,
+                                       times.lastCompleted};
     }
-    return runners_[activeRunnerIndex(candidates)];
+    return runner(allScripts[activeRunnerIndex(candidates)]);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -117,6 +114,9 @@ void MainWindow::rebuild() {
 
     header_->sessionCard()->update(env_.sessionMonitor->status());
     permissionsPanel_->setVisible(!env_.permissions->axTrusted());
+    if (!env_.permissions->axTrusted()) {
+        permissionsPanel_->updateAdvice();
+    }
     // At least 600 by 400, and never smaller than the sections need.
     setMinimumSize(
         layout()->totalMinimumSize().expandedTo(QSize(contentMinimumWidth, contentMinimumHeight)));
@@ -124,7 +124,7 @@ void MainWindow::rebuild() {
     for (ScriptCatalog script : allScripts) {
         diagnostics_->row(script)->update({
             .running = runner(script)->state().isRunning(),
-            .reportExists = shownReportPresence_[std::size_t(script)],
+            .reportExists = shownReportPresence_[indexOf(script)],
             .duration = state_.monitorDuration,
         });
     }
@@ -137,17 +137,18 @@ void MainWindow::rebuild() {
     rebuildPending_ = false;
 }
 
-void MainWindow::runStateChanged(std::size_t index) {
-    if (runners_[index]->state().isRunning()) {
-        ranSinceLastLook_[index] = true;
+void MainWindow::runStateChanged(ScriptCatalog script) {
+    if (runner(script)->state().isRunning()) {
+        ranSinceLastLook_[indexOf(script)] = true;
     }
     scheduleRebuild();
 }
 
 void MainWindow::reactToRunStates() {
     bool ended = false;
-    for (std::size_t i = 0; i < runners_.size(); ++i) {
-        const RunState& state = runners_[i]->state();
+    for (ScriptCatalog script : allScripts) {
+        const std::size_t i = indexOf(script);
+        const RunState& state = runner(script)->state();
         const bool running = state.isRunning();
         auto& times = state_.runTimes[i];
         const QDateTime now = env_.clock.wallNow();
@@ -172,9 +173,43 @@ void MainWindow::reactToRunStates() {
 }
 
 void MainWindow::refreshRecentReports() {
+    // What stands in the way of the permission can change while it stays missing.
+    if (!env_.permissions->axTrusted()) {
+        permissionsPanel_->updateAdvice();
+    }
+    if (listing_) {
+        listAgain_ = true;
+        return;
+    }
+    listing_ = true;
     // One listing for the table and the rows' "Open Latest Report": a Desktop can hold
-    // thousands of files.
-    auto fresh = refreshedDesktopReports(env_.files, state_.reportSortOrder);
+    // thousands of files. Only the files port and values go to the queue; the window is found
+    // again on the main thread, if it is still there. The main queue is held weakly: it must
+    // never go on the listing's thread.
+    std::weak_ptr<platform::Queue> main = env_.dispatch.mainQueue();
+    std::weak_ptr<char> alive = alive_;
+    reportsQueue_->async([&files = env_.files, order = state_.reportSortOrder, main, alive, this] {
+        DesktopReports fresh = refreshedDesktopReports(files, order);
+        if (auto queue = main.lock()) {
+            queue->async([alive, this, fresh = std::move(fresh)]() mutable {
+                if (alive.lock()) {
+                    publishReports(std::move(fresh));
+                }
+            });
+        }
+    });
+}
+
+void MainWindow::publishReports(DesktopReports fresh) {
+    listing_ = false;
+    // Something changed the Desktop while it was being listed (a run ended, a report went to
+    // the Trash): what this listing saw may be out of date already, so look again.
+    if (std::exchange(listAgain_, false)) {
+        refreshRecentReports();
+        return;
+    }
+    // The order may have changed while the Desktop was listed.
+    sortReports(fresh.recent, state_.reportSortOrder);
     // Most ticks find the Desktop as the window shows it; rebuilding would change nothing on
     // screen and cost more than looking did.
     if (fresh.recent == state_.recentReports && fresh.presence == shownReportPresence_) {
@@ -192,10 +227,7 @@ void MainWindow::run(ScriptCatalog script) {
     if (target->state().isRunning()) {
         return;
     }
-    const QStringList arguments = script == ScriptCatalog::networkMonitor
-                                      ? scriptArguments(state_.monitorDuration)
-                                      : QStringList();
-    target->run(script, arguments);
+    target->run(script, launchArguments(script, state_.monitorDuration));
 }
 
 void MainWindow::chooseDuration(MonitorDuration duration) {
@@ -212,6 +244,36 @@ void MainWindow::sortBy(ReportSortKey::Key key) {
 void MainWindow::trash(const QUrl& url) {
     trashReport(env_.files, url);
     refreshRecentReports();
+}
+
+void MainWindow::open(const QUrl& url) {
+    std::weak_ptr<char> alive = alive_;
+    openReport(env_.workspace, url, [this, alive, name = url.fileName()](const QString& failure) {
+        if (alive.lock()) {
+            recentReports_->showOpenProblem(
+                failure.isEmpty() ? QString()
+                                  : QStringLiteral("Could not open %1: %2.").arg(name, failure));
+        }
+    });
+}
+
+void MainWindow::openLatest(ScriptCatalog script) {
+    // Finding the newest report lists the Desktop: on the listing's queue, as a refresh does.
+    std::weak_ptr<platform::Queue> main = env_.dispatch.mainQueue();
+    std::weak_ptr<char> alive = alive_;
+    reportsQueue_->async([&files = env_.files, script, main, alive, this] {
+        auto url = latestReport(files, script, reportsDirectory(files));
+        if (!url) {
+            return;
+        }
+        if (auto queue = main.lock()) {
+            queue->async([alive, this, url = *url] {
+                if (alive.lock()) {
+                    open(url);
+                }
+            });
+        }
+    });
 }
 
 void MainWindow::cancelActiveRun() {

@@ -7,6 +7,7 @@
 // that state and the published properties of the shared objects; changes are gathered and shown
 // once per pass of the event loop.
 
+#include "diagnostics/DiagnosticRunners.h"
 #include "diagnostics/ReportEntry.h"
 #include "diagnostics/Reports.h"
 #include "diagnostics/ScriptRunner.h"
@@ -33,11 +34,8 @@ class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // The runners of Connector Reachability, Network Monitor and Trace Route, in this order.
-    MainWindow(std::shared_ptr<ScriptRunner> reachRunner,
-               std::shared_ptr<ScriptRunner> monitorRunner,
-               std::shared_ptr<ScriptRunner> traceRouteRunner, const UiEnvironment& env,
-               QWidget* parent = nullptr);
+    // Each diagnostic's row, times and output go with that diagnostic's runner.
+    MainWindow(DiagnosticRunners runners, const UiEnvironment& env, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     struct RunTimes {
@@ -48,7 +46,7 @@ public:
         std::vector<ReportEntry> recentReports;
         ReportSortOrder reportSortOrder = defaultReportSortOrder();
         MonitorDuration monitorDuration = defaultMonitorDuration;
-        // By diagnostic, in catalogue order.
+        // By diagnostic (indexOf).
         std::array<RunTimes, allScripts.size()> runTimes;
     };
     const State& state() const { return state_; }
@@ -74,17 +72,23 @@ protected:
 
 private:
     void scheduleRebuild();
-    void runStateChanged(std::size_t index);
+    void runStateChanged(ScriptCatalog script);
     void reactToRunStates();
+    // Lists the Desktop on the window's own queue; the result is published on the main thread.
     void refreshRecentReports();
+    void publishReports(DesktopReports fresh);
     void run(ScriptCatalog script);
     void chooseDuration(MonitorDuration duration);
     void sortBy(ReportSortKey::Key key);
     void trash(const QUrl& url);
+    // Opens a report and shows what went wrong, if anything; the newest of a diagnostic is
+    // looked up on the listing's queue first.
+    void open(const QUrl& url);
+    void openLatest(ScriptCatalog script);
     void cancelActiveRun();
 
     const UiEnvironment env_;
-    const std::array<std::shared_ptr<ScriptRunner>, allScripts.size()> runners_;
+    const DiagnosticRunners runners_;
     State state_;
     // Whether each runner was running when the window last looked, and whether it has been seen
     // running since: a run can start and end between two looks.
@@ -93,6 +97,14 @@ private:
     // Which diagnostics had a report at the last look at the Desktop, for "Open Latest Report".
     ReportPresence shownReportPresence_{};
     QTimer refreshTimer_;
+    // A Desktop of many thousands of files takes long to list: that happens here, away from the
+    // main thread. One listing at a time; a refresh asked for meanwhile lists again after it.
+    const std::shared_ptr<platform::Queue> reportsQueue_ = env_.dispatch.makeSerialQueue(
+        QStringLiteral("com.norvane.mactoolkit.reports"), platform::QualityOfService::utility);
+    bool listing_ = false;
+    bool listAgain_ = false;
+    // Work that comes back to the main thread finds the window through this, or not at all.
+    const std::shared_ptr<char> alive_ = std::make_shared<char>();
     bool rebuildPending_ = false;
     bool shownBefore_ = false;
 

@@ -102,22 +102,22 @@ void OutputPanel::flush() {
     if (!followed_) {
         return;
     }
-    const ChunkedText& buffer = followed_->logBuffer();
-    if (buffer.size() == shown_) {
+    const ScriptOutput& output = followed_->logBuffer();
+    if (output.size() == shown_) {
         return;
     }
-    qsizetype end = std::min(buffer.size(), shown_ + sliceCharacters);
+    qsizetype end = std::min(output.size(), shown_ + sliceCharacters);
     // A cut never splits a character nor a line break written as two.
-    if (end < buffer.size() && (buffer.at(end - 1).isHighSurrogate() ||
-                                (buffer.at(end - 1) == u'\r' && buffer.at(end) == u'\n'))) {
+    if (end < output.size() && (output.at(end - 1).isHighSurrogate() ||
+                                (output.at(end - 1) == u'\r' && output.at(end) == u'\n'))) {
         ++end;
     }
     QTextCursor cursor(log_->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(buffer.mid(shown_, end - shown_));
+    cursor.insertText(output.mid(shown_, end - shown_));
     shown_ = end;
     scrollToEnd();
-    if (shown_ < buffer.size()) {
+    if (shown_ < output.size()) {
         scheduleFlush();
     }
 }

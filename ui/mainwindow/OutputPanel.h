@@ -24,14 +24,14 @@ class OutputPanel : public QWidget {
 public:
     explicit OutputPanel(QWidget* parent = nullptr);
 
-    // Shows the runner's whole buffer when it differs from the one followed so far.
+    // Shows the runner's whole output when it is another runner than the one followed so far.
     void follow(std::shared_ptr<ScriptRunner> runner);
     void setCancelVisible(bool visible);
 
-    // Appends the next slice of the followed buffer to the view; schedules another turn while
+    // Appends the next slice of the followed output to the view; schedules another turn while
     // text is left.
     void flush();
-    // Whether the view shows the whole followed buffer.
+    // Whether the view shows the whole followed output.
     bool upToDate() const;
 
     QPlainTextEdit* logView() const { return log_; }
@@ -54,7 +54,7 @@ private:
     std::shared_ptr<ScriptRunner> followed_;
     QMetaObject::Connection appended_;
     QMetaObject::Connection reset_;
-    // Characters of the followed buffer already in the view.
+    // Characters of the followed output already in the view.
     qsizetype shown_ = 0;
     bool resetPending_ = false;
     bool flushPending_ = false;

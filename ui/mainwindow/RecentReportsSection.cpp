@@ -70,7 +70,11 @@ RecentReportsSection::RecentReportsSection(QWidget* parent)
       stack_(new QStackedWidget),
       placeholderBox_(new RoundedBox(QPalette::Base, placeholderPadding)),
       placeholder_(new QLabel(QStringLiteral("No reports yet."))),
+      openProblem_(new QLabel),
       table_(new QTableView) {
+    openProblem_->setWordWrap(true);
+    openProblem_->setTextFormat(Qt::PlainText);  // the file's name is anyone's text
+    openProblem_->hide();
     makeSecondary(*placeholder_);
     auto* placeholderLayout = new QVBoxLayout;
     placeholderLayout->addWidget(placeholder_, 0, Qt::AlignLeft | Qt::AlignTop);
@@ -108,7 +112,13 @@ RecentReportsSection::RecentReportsSection(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(stackSpacing);
     layout->addWidget(sectionHeading(QStringLiteral("Recent Reports")));
+    layout->addWidget(openProblem_);
     layout->addWidget(stack_, 1);
+}
+
+void RecentReportsSection::showOpenProblem(const QString& text) {
+    openProblem_->setText(text);
+    openProblem_->setVisible(!text.isEmpty());
 }
 
 void RecentReportsSection::update(const std::vector<ReportEntry>& entries,

@@ -1,7 +1,8 @@
 #pragma once
 
 // The "Recent Reports" section: the table of the newest reports with "Open" and the Trash button
-// on every row, sortable by "Timestamp" and "Report Type"; "No reports yet." when there are none.
+// on every row, sortable by "Timestamp" and "Report Type"; "No reports yet." when there are none;
+// a line under the heading when a report could not be opened.
 
 #include "diagnostics/ReportEntry.h"
 
@@ -26,6 +27,10 @@ public:
 
     void update(const std::vector<ReportEntry>& entries, const ReportSortOrder& order);
 
+    // A report that could not be opened, in words; empty hides the line.
+    void showOpenProblem(const QString& text);
+    QLabel* openProblem() const { return openProblem_; }
+
     QTableView* table() const { return table_; }
     QLabel* placeholder() const { return placeholder_; }
     bool showsPlaceholder() const;
@@ -45,6 +50,7 @@ private:
     QStackedWidget* stack_;
     RoundedBox* placeholderBox_;
     QLabel* placeholder_;
+    QLabel* openProblem_;
     QTableView* table_;
     ReportSortOrder order_;
 };

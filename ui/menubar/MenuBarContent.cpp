@@ -1,5 +1,7 @@
 #include "ui/menubar/MenuBarContent.h"
 
+#include "ui/Icons.h"
+
 namespace nmt::ui {
 namespace {
 
@@ -41,6 +43,10 @@ std::vector<menu::Entry> sessionSection(const DetectorStatus& status, const QStr
 }
 
 }  // namespace
+
+QIcon minimizedMarker(const QPalette& palette) {
+    return glyphIcon(Glyph::minimized, palette.color(QPalette::Active, QPalette::Text));
+}
 
 std::vector<menu::Entry> menuEntries(const DetectorStatus& status, const QString& clientName,
                                      std::optional<bool> startAtLogin) {

@@ -4,9 +4,10 @@
 // "Open Toolkit Window", "Start at Login" and "Quit".
 
 #include "session/DetectorStatus.h"
-#include "session/RemoteClient.h"
 
+#include <QIcon>
 #include <QKeySequence>
+#include <QPalette>
 #include <QString>
 
 #include <optional>
@@ -21,7 +22,7 @@ struct Text {
     QString text;
     bool operator==(const Text&) const = default;
 };
-// Focuses the session as it was when the menu was built.
+// Focuses the session as it was when the menu was built; a minimised one carries the marker.
 struct Session {
     QString text;
     SessionInfo session;
@@ -46,9 +47,13 @@ using Entry = std::variant<Text, Session, Separator, OpenWindow, StartAtLogin, Q
 
 // `clientName` is the tracked client's, as the trace lines name it. "Start at Login" is offered
 // where the platform can start the application at login, with its state.
-std::vector<menu::Entry> menuEntries(const DetectorStatus& status,
-                                     const QString& clientName = remoteClientProcessName,
+std::vector<menu::Entry> menuEntries(const DetectorStatus& status, const QString& clientName,
                                      std::optional<bool> startAtLogin = std::nullopt);
+
+// Beside a minimised session's title (which stays as detected): the marker's words, for the
+// tooltip and assistive technologies, and its drawing.
+inline const QString minimizedMarkerText = QStringLiteral("Minimised");
+QIcon minimizedMarker(const QPalette& palette);
 
 inline const QString openWindowText = QStringLiteral("Open Toolkit Window");
 inline const QString startAtLoginText = QStringLiteral("Start at Login");

@@ -1,5 +1,6 @@
 #include "ui/menubar/MenuBarItem.h"
 
+#include "ui/Icons.h"
 #include "ui/menubar/MenuBarContent.h"
 
 #include <QKeySequence>
@@ -16,6 +17,18 @@ template <class... Cases>
 Overloaded(Cases...) -> Overloaded<Cases...>;
 
 const QString applicationName = QStringLiteral("Norvane Mac Toolkit");
+
+Glyph glyphOf(platform::StatusSymbol symbol) {
+    switch (symbol) {
+        case platform::StatusSymbol::warning:
+            return Glyph::warning;
+        case platform::StatusSymbol::minimized:
+            return Glyph::minimized;
+        case platform::StatusSymbol::window:
+            break;
+    }
+    return Glyph::window;
+}
 
 }  // namespace
 
@@ -40,6 +53,10 @@ MenuBarItem::MenuBarItem(const UiEnvironment& env, platform::StatusItemPort& sta
       env_(env),
       statusItem_(statusItem),
       openMainWindow_(std::move(openMainWindow)) {
+    // Where the platform draws the item itself, it draws our symbols.
+    statusItem_.setSymbolDrawing([](platform::StatusSymbol symbol, const QColor& color, int side) {
+        return glyphPixmap(glyphOf(symbol), color, QSize(side, side));
+    });
     connect(env_.sessionMonitor.get(), &SessionMonitor::statusChanged, this, [this] {
         updateLabel();
         rebuildMenu();
@@ -68,7 +85,7 @@ void MenuBarItem::rebuildMenu() {
     const std::optional<bool> startAtLogin =
         env_.loginItem ? std::optional(env_.loginItem->isEnabled()) : std::nullopt;
     for (const menu::Entry& entry :
-         menuEntries(env_.sessionMonitor->status(), env_.focus.client.processName, startAtLogin)) {
+         menuEntries(env_.sessionMonitor->status(), env_.focus.client.displayName, startAtLogin)) {
         entries.push_back(std::visit(
             Overloaded{
                 [](const menu::Text& e) -> sm::Entry { return sm::Text{e.text}; },
@@ -77,7 +94,9 @@ void MenuBarItem::rebuildMenu() {
                         e.text,
                         [this, session = e.session] { focusSession(env_.focus, session); },
                         {},
-                        std::nullopt};
+                        std::nullopt,
+                        e.session.minimized ? std::optional(platform::StatusSymbol::minimized)
+                                            : std::nullopt};
                 },
                 [](const menu::Separator&) -> sm::Entry { return sm::Separator{}; },
                 [this](const menu::OpenWindow&) -> sm::Entry {
@@ -106,7 +125,7 @@ void MenuBarItem::setStartAtLogin(bool on) {
 }
 
 void MenuBarItem::openToolkitWindow() {
-    env_.workspace.activateSelfIgnoringOtherApps();
+    env_.focus.applications.activateSelfIgnoringOtherApps();
     openMainWindow_();
 }
 

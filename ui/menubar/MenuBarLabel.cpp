@@ -14,19 +14,37 @@ const QString ellipsis = QStringLiteral("\u2026");
 }  // namespace
 
 QString shortenedTitle(const QString& title) {
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, title);
+    // Only what can be shown is looked at; the rest of a long title does not matter.
+    const QString head = title.left(maxLabelTitleLength + 1);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, head);
     qsizetype keptEnd = 0;
+    qsizetype lastFitting = 0;  // the last cluster boundary that leaves room for "…"
     int count = 0;
-    while (graphemes.toNextBoundary() != -1) {
+    for (qsizetype at = graphemes.toNextBoundary(); at != -1; at = graphemes.toNextBoundary()) {
         ++count;
+        if (at < maxLabelTitleLength) {
+            lastFitting = at;
+        }
         if (count == keptCharacters) {
-            keptEnd = graphemes.position();
+            keptEnd = at;
         }
         if (count == shortenFrom) {
             return title.left(keptEnd) + ellipsis;
         }
     }
-    return title;
+    if (title.size() <= maxLabelTitleLength) {
+        return title;
+    }
+    // Few characters but many code units (a letter with a pile of combining marks): cut where it
+    // fits, between clusters if one ends in time, else between code points.
+    qsizetype cut = lastFitting;
+    if (cut == 0) {
+        cut = maxLabelTitleLength - 1;
+        if (title.at(cut - 1).isHighSurrogate()) {
+            --cut;
+        }
+    }
+    return title.left(cut) + ellipsis;
 }
 
 QString sessionBadge(qsizetype count) {

@@ -20,7 +20,11 @@ struct MenuBarLabel {
 
 MenuBarLabel menuBarLabel(bool axTrusted, const DetectorStatus& status);
 
-// A title of 17 user-perceived characters or more becomes its first 15 and "…".
+// The longest title shown, in UTF-16 code units, "…" included.
+inline constexpr qsizetype maxLabelTitleLength = 256;
+
+// A title of 17 user-perceived characters or more becomes its first 15 and "…". One of fewer
+// characters that still takes more than maxLabelTitleLength code units is cut to fit, with "…".
 QString shortenedTitle(const QString& title);
 
 // The count and "●": what fits into the square tray icon.

@@ -134,6 +134,15 @@ bool runsProgram(const ProcessEntry& process, const QString& program) {
     return !process.argv0.isEmpty() && baseName(process.argv0) == program;
 }
 
+QString programRun(const ProcessEntry& process, const QStringList& programs) {
+    for (const QString& program : programs) {
+        if (runsProgram(process, program)) {
+            return program;
+        }
+    }
+    return {};
+}
+
 std::vector<ProcessEntry> listProcesses(const QString& procRoot) {
     std::vector<ProcessEntry> entries;
     forEachProcess(procRoot, [&](int fd, std::int32_t pid) {
@@ -152,14 +161,24 @@ std::vector<ProcessEntry> listProcesses(const QString& procRoot) {
 std::vector<std::int32_t> processesRunning(const QString& program, std::uint32_t uid,
                                            const QString& procRoot) {
     std::vector<std::int32_t> pids;
+    for (const auto& process : processesRunningAny({program}, uid, procRoot)) {
+        pids.push_back(process.pid);
+    }
+    return pids;
+}
+
+std::vector<ProgramProcess> processesRunningAny(const QStringList& programs, std::uint32_t uid,
+                                                const QString& procRoot) {
+    std::vector<ProgramProcess> found;
     forEachProcess(procRoot, [&](int fd, std::int32_t pid) {
-        if (runsProgram(readEntry(fd, pid, false), program) &&
-            realUid(fd, QByteArray::number(pid)) == uid) {
-            pids.push_back(pid);
+        QString program = programRun(readEntry(fd, pid, false), programs);
+        if (!program.isEmpty() && realUid(fd, QByteArray::number(pid)) == uid) {
+            found.push_back({pid, std::move(program)});
         }
     });
-    std::sort(pids.begin(), pids.end());
-    return pids;
+    std::sort(found.begin(), found.end(),
+              [](const ProgramProcess& a, const ProgramProcess& b) { return a.pid < b.pid; });
+    return found;
 }
 
 std::optional<ProcessEntry> processEntry(std::int32_t pid, const QString& procRoot) {
@@ -172,14 +191,18 @@ std::optional<ProcessEntry> processEntry(std::int32_t pid, const QString& procRo
     return entry;
 }
 
-bool processRuns(std::int32_t pid, const QString& program, std::uint32_t uid,
-                 const QString& procRoot) {
-    bool runs = false;
+QString programRunBy(std::int32_t pid, const QStringList& programs, std::uint32_t uid,
+                     const QString& procRoot) {
+    QString program;
     withProcRoot(procRoot, [&](int fd) {
-        runs = pid > 0 && runsProgram(readEntry(fd, pid, false), program) &&
-               realUid(fd, QByteArray::number(pid)) == uid;
+        if (pid > 0) {
+            program = programRun(readEntry(fd, pid, false), programs);
+        }
+        if (!program.isEmpty() && realUid(fd, QByteArray::number(pid)) != uid) {
+            program.clear();
+        }
     });
-    return runs;
+    return program;
 }
 
 bool processExists(std::int32_t pid, std::uint32_t uid, const QString& procRoot) {

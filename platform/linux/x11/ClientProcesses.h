@@ -6,6 +6,7 @@
 // away) is judged by the first word of its command line.
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -21,6 +22,14 @@ struct ProcessEntry {
 };
 
 bool runsProgram(const ProcessEntry& process, const QString& program);
+// The first of `programs` the process runs; empty for none.
+QString programRun(const ProcessEntry& process, const QStringList& programs);
+
+struct ProgramProcess {
+    std::int32_t pid = 0;
+    QString program;  // which of the programs asked for
+    bool operator==(const ProgramProcess&) const = default;
+};
 
 // Every process directory under `procRoot`, in ascending pid order.
 std::vector<ProcessEntry> listProcesses(const QString& procRoot);
@@ -28,15 +37,18 @@ std::vector<ProcessEntry> listProcesses(const QString& procRoot);
 // The pids of the processes of user `uid` that run `program`, ascending.
 std::vector<std::int32_t> processesRunning(const QString& program, std::uint32_t uid,
                                            const QString& procRoot = QStringLiteral("/proc"));
+// The processes of user `uid` that run one of `programs`, in ascending pid order.
+std::vector<ProgramProcess> processesRunningAny(const QStringList& programs, std::uint32_t uid,
+                                                const QString& procRoot = QStringLiteral("/proc"));
 
 // The process `pid` as /proc shows it; absent when it is not there.
 std::optional<ProcessEntry> processEntry(std::int32_t pid,
                                          const QString& procRoot = QStringLiteral("/proc"));
 
-// Whether `pid` is a process of user `uid` that runs `program`; its user is read only when its
-// program is the one.
-bool processRuns(std::int32_t pid, const QString& program, std::uint32_t uid,
-                 const QString& procRoot = QStringLiteral("/proc"));
+// The first of `programs` that `pid`, a process of user `uid`, runs; empty for none. Its user is
+// read only when it runs one of them.
+QString programRunBy(std::int32_t pid, const QStringList& programs, std::uint32_t uid,
+                     const QString& procRoot = QStringLiteral("/proc"));
 
 // Whether /proc lists `pid` as a process of user `uid`.
 bool processExists(std::int32_t pid, std::uint32_t uid,

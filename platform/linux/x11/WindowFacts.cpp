@@ -1,5 +1,7 @@
 #include "platform/linux/x11/WindowFacts.h"
 
+#include "platform/TitleCap.h"
+
 #include <algorithm>
 
 namespace nmt::platform::x11 {
@@ -27,6 +29,27 @@ QString decodeTextProperty(const QByteArray& bytes, bool utf8) {
         text.chop(1);
     }
     return utf8 ? QString::fromUtf8(text) : QString::fromLatin1(text);
+}
+
+QString decodeTitleProperty(const QByteArray& bytes, bool utf8, bool cut) {
+    QByteArray text = bytes;
+    if (cut && utf8) {
+        // A sequence whose last bytes lie beyond the cut goes: it is no character.
+        qsizetype start = text.size();
+        int following = 0;
+        while (start > 0 && following < 3 && (uchar(text[start - 1]) & 0xC0) == 0x80) {
+            --start;
+            ++following;
+        }
+        if (start > 0) {
+            const uchar lead = uchar(text[start - 1]);
+            const int needed = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+            if (following < needed) {
+                text.truncate(start - 1);
+            }
+        }
+    }
+    return cappedTitle(decodeTextProperty(text, utf8), cut);
 }
 
 std::optional<QString> windowTitle(const std::optional<QString>& netWmName,
@@ -91,6 +114,10 @@ std::int64_t windowLayer(const X11Window& window) {
         return floatingLevel;
     }
     return window.below ? belowLevel : normalLevel;
+}
+
+bool isSessionCandidate(const X11Window& window) {
+    return window.kind == WindowKind::normal && !window.transientFor;
 }
 
 PropertyDict windowInfoEntry(const X11Window& window) {

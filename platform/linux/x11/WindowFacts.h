@@ -42,6 +42,7 @@ struct X11Window {
     bool above = false;   // _NET_WM_STATE_ABOVE
     bool below = false;   // _NET_WM_STATE_BELOW
     WindowKind kind = WindowKind::normal;
+    std::optional<std::uint32_t> transientFor = {};  // WM_TRANSIENT_FOR: kept above that window
     bool operator==(const X11Window&) const = default;
 };
 
@@ -56,6 +57,10 @@ struct EwmhAtoms {
 // A text property's bytes: UTF-8 when the property's type says so, otherwise Latin-1 (STRING).
 // Trailing NULs (some clients count the terminator) are dropped.
 QString decodeTextProperty(const QByteArray& bytes, bool utf8);
+
+// A title property as read from the server, at most maxTitleBytes of it (`cut`: the property
+// holds more): decoded as above, without a character the cut split, and capped (TitleCap.h).
+QString decodeTitleProperty(const QByteArray& bytes, bool utf8, bool cut);
 
 // _NET_WM_NAME wins when the window has it; an absent answer means the window has no title.
 std::optional<QString> windowTitle(const std::optional<QString>& netWmName,
@@ -75,6 +80,11 @@ std::int64_t windowLayer(const X11Window& window);
 
 // One entry of the window list (owner pid only when the window names it).
 PropertyDict windowInfoEntry(const X11Window& window);
+
+// Whether a client's window can be a session: an ordinary top-level window. Dialogs, menus,
+// panels and windows kept above another one (a main window's dialogs) never are, whatever their
+// titles say.
+bool isSessionCandidate(const X11Window& window);
 
 // What the Accessibility interface answers for the window's attribute: AXTitle, AXSubrole,
 // AXSize, AXMinimized, AXRole.

@@ -68,6 +68,10 @@ void X11Desktop::requestAccessibilityGrant() {
     }
 }
 
+QString X11Desktop::trustAdvice() {
+    return options_.trustAdvice ? options_.trustAdvice() : QString();
+}
+
 AXElement X11Desktop::createApplication(std::int32_t pid) {
     return applicationElement(pid);
 }
@@ -95,7 +99,7 @@ AXCopyResult X11Desktop::copyAttributeValue(const AXElement& element, const QStr
         }
         // The client's processes are one application; any other process is one of its own.
         ClientCheck check(*this, picture ? std::move(picture->clients)
-                                         : std::unordered_map<std::int32_t, bool>{});
+                                         : std::unordered_map<std::int32_t, QString>{});
         const bool client = check(pid);
         if (!client && !processExists(pid, uid_, options_.procRoot)) {
             return {ax_error::cannotComplete, std::nullopt};
@@ -117,11 +121,13 @@ AXCopyResult X11Desktop::copyAttributeValue(const AXElement& element, const QStr
             const bool clients = window.pid && check(*window.pid);
             if (clients) {
                 names.clientSeen = true;
-                if (window.title) {
+                // A window without a name cannot be read by the script and is skipped.
+                if (window.title && isSessionCandidate(window)) {
                     names.titles.push_back(*window.title);
                 }
             }
-            if (window.pid && (*window.pid == pid || (client && clients))) {
+            if (isSessionCandidate(window) && window.pid &&
+                (*window.pid == pid || (client && clients))) {
                 elements.push_back(windowElement(pid, window.id));
                 known.emplace(window.id, std::move(window));
             }
@@ -140,29 +146,25 @@ AXCopyResult X11Desktop::copyAttributeValue(const AXElement& element, const QStr
     return windowAttribute(*window, attribute);
 }
 
-bool X11Desktop::isClientProcess(std::int32_t pid) const {
-    return runsProgramOfThisUser(pid, options_.clientProgram);
-}
-
-bool X11Desktop::runsProgramOfThisUser(std::int32_t pid, const QString& program) const {
-    return processRuns(pid, program, uid_, options_.procRoot);
+QString X11Desktop::clientProgramOf(std::int32_t pid) const {
+    return programRunBy(pid, options_.clientPrograms, uid_, options_.procRoot);
 }
 
 X11Desktop::ClientCheck::ClientCheck(const X11Desktop& desktop,
-                                     std::unordered_map<std::int32_t, bool> answers)
+                                     std::unordered_map<std::int32_t, QString> answers)
     : desktop_(desktop), answers_(std::move(answers)) {}
+
+const QString& X11Desktop::ClientCheck::program(std::int32_t pid) {
+    auto [it, added] = answers_.try_emplace(pid);
+    if (added) {
+        it->second = desktop_.clientProgramOf(pid);
+    }
+    return it->second;
+}
 
 void X11Desktop::dropPicture() {
     std::lock_guard lock(mutex_);
     picture_.reset();
-}
-
-bool X11Desktop::ClientCheck::operator()(std::int32_t pid) {
-    auto [it, added] = answers_.try_emplace(pid, false);
-    if (added) {
-        it->second = desktop_.isClientProcess(pid);
-    }
-    return it->second;
 }
 
 AXPidResult X11Desktop::getPid(const AXElement& element) {
@@ -219,19 +221,20 @@ std::optional<QString> X11Desktop::clientWindowNames() {
             display_ ? display_->clientWindows(X11Display::Order::mapping) : std::nullopt;
         ClientCheck check(*this);
         for (const auto& window : windows.value_or(std::vector<X11Window>{})) {
-            if (window.pid && check(*window.pid)) {
-                picture->clientSeen = true;
-                if (window.title) {
-                    picture->titles.push_back(*window.title);
-                }
+            if (!window.pid || !check(*window.pid)) {
+                continue;
+            }
+            picture->clientSeen = true;
+            // A window without a name cannot be read by the script and is skipped.
+            if (window.title && isSessionCandidate(window)) {
+                picture->titles.push_back(*window.title);
             }
         }
     }
     if (!picture->clientSeen &&
-        processesRunning(options_.clientProgram, uid_, options_.procRoot).empty()) {
+        processesRunningAny(options_.clientPrograms, uid_, options_.procRoot).empty()) {
         return std::nullopt;  // no such process: the script returns nothing
     }
-    // A window without a name cannot be read by the script and is skipped.
     QString names;
     for (const QString& title : picture->titles) {
         names += title + QLatin1Char('\n');
@@ -291,39 +294,50 @@ std::optional<PropertyValue> X11Desktop::copyWindowInfo(std::uint32_t options, s
     return answer;
 }
 
-// Applications and URLs
+// Applications
 
-std::vector<RunningApplication> X11Desktop::runningApplications(const QString& bundleIdentifier) {
+std::vector<RunningApplication> X11Desktop::runningApplications(const ClientLookup& client) {
+    const auto* executables = std::get_if<Executables>(&client);
+    if (!executables) {
+        dropPicture();
+        return {};
+    }
     // The windows' own processes first: a few, where /proc holds hundreds. Every process is
     // looked at only when no window belongs to the client (one still connecting has none).
-    const bool client = bundleIdentifier == options_.clientProgram;
+    const bool ours = executables->names == options_.clientPrograms;
     auto windows = display_ ? display_->clientWindows(X11Display::Order::mapping) : std::nullopt;
     ClientCheck check(*this);
-    std::vector<std::int32_t> pids;
+    std::vector<RunningApplication> result;
     for (const auto& window : windows.value_or(std::vector<X11Window>{})) {
-        if (!window.pid || std::find(pids.begin(), pids.end(), *window.pid) != pids.end()) {
+        if (!window.pid || std::any_of(result.begin(), result.end(), [&](const auto& app) {
+                return app.processIdentifier == *window.pid;
+            })) {
             continue;
         }
-        if (client ? check(*window.pid) : runsProgramOfThisUser(*window.pid, bundleIdentifier)) {
-            pids.push_back(*window.pid);
+        QString program =
+            ours ? check.program(*window.pid)
+                 : programRunBy(*window.pid, executables->names, uid_, options_.procRoot);
+        if (!program.isEmpty()) {
+            result.push_back({*window.pid, std::move(program)});
         }
     }
     {
+        // The pass's AXWindows reads what was read here.
         std::lock_guard lock(mutex_);
-        if (client && windows) {
+        if (ours && windows) {
             picture_ = WindowPicture{std::move(*windows), std::move(check).answers()};
         } else {
             picture_.reset();
         }
     }
-    if (pids.empty()) {
-        pids = processesRunning(bundleIdentifier, uid_, options_.procRoot);
+    if (result.empty()) {
+        for (auto& process : processesRunningAny(executables->names, uid_, options_.procRoot)) {
+            result.push_back({process.pid, std::move(process.program)});
+        }
     }
-    std::sort(pids.begin(), pids.end());
-    std::vector<RunningApplication> result;
-    for (const std::int32_t pid : pids) {
-        result.push_back({pid});
-    }
+    std::sort(result.begin(), result.end(), [](const auto& a, const auto& b) {
+        return a.processIdentifier < b.processIdentifier;
+    });
     return result;
 }
 
@@ -340,16 +354,8 @@ bool X11Desktop::activate(const RunningApplication& app, unsigned) {
     return runningApplication(app.processIdentifier).has_value();
 }
 
+// A pager may activate any window (the raise that follows does), so this application has no
+// activation to hand over first.
 void X11Desktop::activateSelfIgnoringOtherApps() {}
-
-bool X11Desktop::openURL(const QUrl& url) {
-    return options_.openOtherURL && options_.openOtherURL(url);
-}
-
-WakeObserverToken X11Desktop::addWakeObserver(std::function<void()>) {
-    return 0;
-}
-
-void X11Desktop::removeWakeObserver(WakeObserverToken) {}
 
 }  // namespace nmt::platform::x11

@@ -10,6 +10,9 @@
 // xfreerdp runs one process per connection, where Windows App shows every session in one: the
 // client's processes here are one application, whose element lists the windows of them all.
 //
+// Only the client's ordinary top-level windows are listed as its windows (isSessionCandidate):
+// its dialogs and the windows kept above its main window are never sessions.
+//
 // A pass sees one consistent picture and costs one round of requests to the server: the window
 // list read to find the client's instances is the one the application element's AXWindows reads
 // right after (asked at any other moment, it reads the window manager itself), the window
@@ -18,14 +21,16 @@
 
 #include "platform/Accessibility.h"
 #include "platform/AppleEvents.h"
+#include "platform/Applications.h"
 #include "platform/WindowList.h"
-#include "platform/Workspace.h"
 #include "platform/linux/x11/WindowFacts.h"
 
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace nmt::platform::x11 {
 
@@ -34,15 +39,14 @@ class X11Display;
 class X11Desktop final : public AccessibilityPort,
                          public AppleEventsPort,
                          public WindowListPort,
-                         public WorkspacePort {
+                         public ApplicationsPort {
 public:
     struct Options {
-        QString clientProgram;  // the executable whose windows System Events lists
+        QStringList clientPrograms;  // the executables whose windows are the client's
         std::function<bool()> trusted;
+        std::function<QString()> trustAdvice;
         // What "grant Accessibility" does here (the desktop's accessibility switch turned on).
         std::function<bool()> grantAccessibility;
-        // Any other URL.
-        std::function<bool(const QUrl&)> openOtherURL;
         QString procRoot = QStringLiteral("/proc");
     };
 
@@ -52,6 +56,7 @@ public:
     // Accessibility
     bool isProcessTrusted() override;
     void requestAccessibilityGrant() override;
+    QString trustAdvice() override;
     AXElement createApplication(std::int32_t pid) override;
     AXCopyResult copyAttributeValue(const AXElement& element, const QString& attribute) override;
     // Nothing is settable: the window manager's activation, which AXRaise asks for, restores a
@@ -77,15 +82,11 @@ public:
     std::optional<PropertyValue> copyWindowInfo(std::uint32_t options,
                                                 std::uint32_t relativeToWindow) override;
 
-    // Applications (the bundle identifier is the executable's name) and URLs; wakes come from
-    // elsewhere, so observers are accepted and never called.
-    std::vector<RunningApplication> runningApplications(const QString& bundleIdentifier) override;
+    // Applications, found by their executables' names.
+    std::vector<RunningApplication> runningApplications(const ClientLookup& client) override;
     std::optional<RunningApplication> runningApplication(std::int32_t pid) override;
     bool activate(const RunningApplication& app, unsigned options) override;
     void activateSelfIgnoringOtherApps() override;
-    bool openURL(const QUrl& url) override;
-    WakeObserverToken addWakeObserver(std::function<void()> onWake) override;
-    void removeWakeObserver(WakeObserverToken token) override;
 
     // The names System Events would list for the client's windows, one a line: from the list
     // the last AXWindows read, once, or else read now.
@@ -93,20 +94,20 @@ public:
 
 private:
     std::optional<X11Window> knownWindow(std::uint32_t id) const;
-    // A process of this user that runs the client.
-    bool isClientProcess(std::int32_t pid) const;
-    bool runsProgramOfThisUser(std::int32_t pid, const QString& program) const;
-    // isClientProcess, asked once per process.
+    // Which of the client's programs a process of this user runs; empty for none.
+    QString clientProgramOf(std::int32_t pid) const;
+    // clientProgramOf, asked once per process.
     class ClientCheck {
     public:
         explicit ClientCheck(const X11Desktop& desktop,
-                             std::unordered_map<std::int32_t, bool> answers = {});
-        bool operator()(std::int32_t pid);
-        std::unordered_map<std::int32_t, bool> answers() && { return std::move(answers_); }
+                             std::unordered_map<std::int32_t, QString> answers = {});
+        const QString& program(std::int32_t pid);
+        bool operator()(std::int32_t pid) { return !program(pid).isEmpty(); }
+        std::unordered_map<std::int32_t, QString> answers() && { return std::move(answers_); }
 
     private:
         const X11Desktop& desktop_;
-        std::unordered_map<std::int32_t, bool> answers_;
+        std::unordered_map<std::int32_t, QString> answers_;
     };
     // Any call but the AXWindows that follows the instances' lookup drops what it read.
     void dropPicture();
@@ -121,12 +122,12 @@ private:
     // call that comes first.
     struct WindowPicture {
         std::vector<X11Window> windows;
-        std::unordered_map<std::int32_t, bool> clients;
+        std::unordered_map<std::int32_t, QString> clients;
     };
     std::optional<WindowPicture> picture_;
     // The client's windows in that list, for the name list; taken by the first that asks.
     struct WindowNames {
-        std::vector<QString> titles;  // of the named ones, in mapping order
+        std::vector<QString> titles;  // of the named candidates, in mapping order
         bool clientSeen = false;
     };
     std::optional<WindowNames> names_;

@@ -32,13 +32,15 @@ public:
     std::optional<std::vector<X11Window>> clientWindows(Order order,
                                                         Position position = Position::skipped);
 
-    // Asks the window manager, as a pager would, to activate the window and put it on top.
+    // Asks the window manager, as a pager would, to show the window's desktop, activate the
+    // window and put it on top.
     bool activate(std::uint32_t window);
 
 private:
     struct Connection;
     explicit X11Display(QByteArray name, std::unique_ptr<Connection> connection);
     Connection* connected();  // with mutex_ held
+    static std::uint32_t serverTime(Connection& connection);
 
     const QByteArray name_;
     std::mutex mutex_;

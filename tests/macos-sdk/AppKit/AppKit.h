@@ -160,6 +160,7 @@ static const NSControlStateValue NSControlStateValueOn = 1;
 @property(getter=isEnabled) BOOL enabled;
 @property NSEventModifierFlags keyEquivalentModifierMask;
 @property NSControlStateValue state;
+@property(nullable, strong) NSImage* image;
 @end
 
 @interface NSMenu : NSObject <NSCopying>

@@ -1,10 +1,12 @@
-#include "platform/ManualDispatcher.h"
+#include "support/ManualDispatcher.h"
 
 #include "platform/QueueTimer.h"
 
 #include <QTimeZone>
 
-namespace nmt::platform {
+namespace nmt::testing {
+
+using namespace platform;
 
 class ManualDispatcher::ManualQueue final : public Queue,
                                             public std::enable_shared_from_this<ManualQueue> {
@@ -141,4 +143,4 @@ std::vector<std::shared_ptr<ManualDispatcher::RecordingTimer>> ManualDispatcher:
     return result;
 }
 
-}  // namespace nmt::platform
+}  // namespace nmt::testing

@@ -6,7 +6,7 @@
 //   QT_QPA_PLATFORM=offscreen nmt_screenshot docs/main-window.png
 
 #include "debuglog/DebugLog.h"
-#include "diagnostics/ScriptRunner.h"
+#include "diagnostics/DiagnosticRunners.h"
 #include "permissions/PermissionsService.h"
 #include "platform/ThreadDispatcher.h"
 #include "platform/linux/LinuxFiles.h"
@@ -117,28 +117,25 @@ int main(int argc, char** argv) {
 
     platform::ThreadDispatcher dispatch;
     sim::SimulatedDesktop desktop(twoSessions());
-    platform::LinuxWorkspace workspace(desktop);
+    platform::LinuxWorkspace workspace;
     platform::LinuxProcesses processes;
     platform::LinuxFiles files;
     auto monitor = SessionMonitor::create(
-        {{desktop, desktop, desktop, workspace, dispatch.clock()}, dispatch},
+        {{desktop, desktop, desktop, desktop, dispatch.clock(), platform::windowsApp()},
+         workspace,
+         dispatch},
         DebugLog::create(dispatch, DebugLog::defaultMaxLines, DebugLog::defaultPath()));
     auto permissions = PermissionsService::create({desktop, desktop, dispatch});
-    auto runner = [&] { return ScriptRunner::create({processes, files, dispatch}, scripts); };
-    auto reach = runner(), netMonitor = runner(), trace = runner();
+    const DiagnosticRunners runners({processes, files, dispatch}, scripts);
+    const auto& trace = runners.traceRouteRunner();
     monitor->start();
     permissions->start();
 
     const ui::UiEnvironment env{
-        monitor,
-        permissions,
-        FocusPorts{desktop, workspace, dispatch},
-        files,
-        workspace,
-        dispatch.clock(),
-        [] {},
-        {{QStringLiteral("CFBundleShortVersionString"), QCoreApplication::applicationVersion()}}};
-    ui::MainWindow window(reach, netMonitor, trace, env);
+        monitor,  permissions, FocusPorts{desktop, desktop, dispatch, platform::windowsApp()},
+        files,    workspace,   dispatch.clock(),
+        dispatch, [] {},       {QCoreApplication::applicationVersion(), std::nullopt}};
+    ui::MainWindow window(runners, env);
     window.resize(760, 700);
     window.show();
     waitFor([&] { return monitor->lastUpdated().has_value(); }, 5000);
