@@ -51,12 +51,12 @@ bool measure(const QByteArray& display, const QString& exe, int windows, int oth
     }
 
     platform::x11::X11Desktop desktop(platform::x11::X11Display::open(display),
-                                      {{clientProgram}, [] { return true; }});
+                                      {{clientProgram}, [] { return true; }, {}, {}});
     testing::ManualDispatcher clock;
-    platform::RemoteClient client;
-    client.lookup = platform::Executables{{clientProgram}};
-    client.displayName = clientProgram;
-    const DetectionPorts ports{desktop, desktop, desktop, desktop, clock, client};
+    platform::RemoteClient remote;
+    remote.lookup = platform::Executables{{clientProgram}};
+    remote.displayName = clientProgram;
+    const DetectionPorts ports{desktop, desktop, desktop, desktop, clock, remote};
     std::size_t sessions = 0;
     auto pass = [&] {
         DebugCollector collector;
