@@ -48,8 +48,12 @@ inline bool printFigure(const char* name, double ratio, double bar) {
     return pass;
 }
 
-// Starts a program with the given standard input, output and error (-1 leaves them as they are).
-inline pid_t spawn(const QStringList& argv, int in, int out, int err = -1) {
+// Starts a program with the given standard input, output and error (-1 leaves them as they are),
+// in `environment` ("NAME=value" entries; this process's own when empty), passing on the
+// descriptors in `keep` as they are.
+inline pid_t spawn(const QStringList& argv, int in, int out, int err = -1,
+                   const std::vector<QByteArray>& environment = {},
+                   const std::vector<int>& keep = {}) {
     std::vector<QByteArray> strings;
     std::vector<char*> pointers;
     for (const auto& a : argv) {
@@ -59,6 +63,11 @@ inline pid_t spawn(const QStringList& argv, int in, int out, int err = -1) {
         pointers.push_back(s.data());
     }
     pointers.push_back(nullptr);
+    std::vector<char*> variables;
+    for (const QByteArray& v : environment) {
+        variables.push_back(const_cast<char*>(v.constData()));
+    }
+    variables.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (in >= 0) {
@@ -70,8 +79,12 @@ inline pid_t spawn(const QStringList& argv, int in, int out, int err = -1) {
     if (err >= 0) {
         posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
     }
+    for (const int fd : keep) {
+        posix_spawn_file_actions_adddup2(&actions, fd, fd);  // clears close-on-exec
+    }
     pid_t pid = -1;
-    if (posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ) != 0) {
+    if (posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(),
+                    environment.empty() ? environ : variables.data()) != 0) {
         pid = -1;
     }
     posix_spawn_file_actions_destroy(&actions);

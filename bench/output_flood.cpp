@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
     }
     const qint64 caughtUpMs = catchUp.elapsed();
-    if (panel.logView()->toPlainText() != runner->logBuffer()) {
+    if (panel.logView()->toPlainText() != runner->logBuffer().toString()) {
         std::printf("output flood  shows other text than the buffer  FAIL\n");
         return 1;
     }

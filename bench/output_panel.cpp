@@ -51,7 +51,8 @@ class AnyScript final : public platform::FilesPort {
 public:
     QString homeDirectory() override { return QStringLiteral("/tmp"); }
     bool isExecutableFile(const QString&) override { return true; }
-    std::optional<std::vector<platform::DirectoryEntry>> listDirectory(const QString&) override {
+    std::optional<std::vector<platform::DirectoryEntry>> listDirectory(
+        const QString&, const QStringList&) override {
         return std::vector<platform::DirectoryEntry>{};
     }
     std::optional<QDateTime> modificationDate(const QString&) override { return std::nullopt; }
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
         }
         total = std::min(total, sum);
     }
-    if (panel.logView()->toPlainText() != runner->logBuffer()) {
+    if (panel.logView()->toPlainText() != runner->logBuffer().toString()) {
         std::printf("output panel  shows other text than the buffer  FAIL\n");
         return 1;
     }

@@ -3,6 +3,9 @@
 // pairs' ratios. A pair meets one state of the machine, and the median leaves out the pairs that
 // a burst of other work hit on one side (the fastest run of each side alone swings with one lucky
 // run of the other).
+//
+// Beside it, this process's resident memory once the first run has ended, holding the run's
+// whole output, against the 64 MB the script wrote.
 
 #include "Figure.h"
 
@@ -21,6 +24,24 @@
 #include <vector>
 
 using namespace nmt;
+
+namespace {
+
+// "VmRSS" or "VmHWM" of this process, in kB.
+long statusKb(const char* key) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key)) {
+            return line.mid(line.indexOf(':') + 1).trimmed().split(' ').front().toLong();
+        }
+    }
+    return -1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -64,6 +85,12 @@ int main(int argc, char** argv) {
         bench::wait(reader);
     };
 
+    const long beforeKb = statusKb("VmRSS");
+    runnerRun();
+    const long residentKb = statusKb("VmRSS");
+    std::fprintf(stderr, "before the first run: resident %ld kB\n", beforeKb);
+    const long peakKb = statusKb("VmHWM");
+
     constexpr int pairs = 40;
     std::vector<double> ratios;
     std::vector<double> runnerTimes;
@@ -89,5 +116,10 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "median runner %.1f ms, piped %.1f ms\n", bench::median(runnerTimes) * 1e3,
                  bench::median(pipedTimes) * 1e3);
-    return bench::printFigure("runner throughput", bench::median(ratios), 1.3) ? 0 : 1;
+    std::fprintf(stderr, "after the first run: resident %ld kB, peak %ld kB\n", residentKb, peakKb);
+    bool pass = bench::printFigure("runner throughput", bench::median(ratios), 1.3);
+    pass = bench::printFigure("memory at the end of a 64 MB run / 64 MB",
+                              double(residentKb) / (64 * 1024), 2.5) &&
+           pass;
+    return pass ? 0 : 1;
 }

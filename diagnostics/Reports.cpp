@@ -50,10 +50,17 @@ std::vector<Dated> datedReports(platform::FilesPort& files,
     return reports;
 }
 
-// An unreadable folder lists as empty.
+// An unreadable folder lists as empty. Only names with a report prefix are listed.
 std::vector<platform::DirectoryEntry> listing(platform::FilesPort& files,
                                               const QString& directory) {
-    auto entries = files.listDirectory(directory);
+    static const QStringList prefixes = [] {
+        QStringList all;
+        for (ScriptCatalog script : allScripts) {
+            all << reportPrefix(script);
+        }
+        return all;
+    }();
+    auto entries = files.listDirectory(directory, prefixes);
     return entries ? std::move(*entries) : std::vector<platform::DirectoryEntry>();
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QString>
+#include "diagnostics/ChunkedText.h"
 
 namespace nmt {
 
 // What a run's script wrote: its standard output and standard error together, in the order the
-// pipe delivered them, decoded as UTF-8. A runner publishes it as logBuffer.
-using ScriptOutput = QString;
+// pipe delivered them, decoded as UTF-8, kept in blocks that are never copied again as the run
+// goes on. A runner publishes it as logBuffer.
+using ScriptOutput = ChunkedText;
 
 }  // namespace nmt

@@ -79,25 +79,27 @@ void ScriptRunner::cancel() {
 }
 
 platform::ChildCallbacks ScriptRunner::callbacksFor(ScriptCatalog script) {
-    // Both callbacks run on the child's platform thread, one after the other, so the decoder is
-    // only ever used there. The main thread sees the text in the order it was posted.
+    // Both callbacks run on the child's platform thread and only hand the bytes on: decoding them
+    // on the main thread, into text that the buffer keeps as it is, spares the thread that
+    // empties the pipe every write into new memory. The main thread sees the chunks in the order
+    // they were posted, and is the only one to use the decoder.
     // Neither callback holds the runner or the main queue: whatever they hold goes with the
     // child's thread, and nothing made for the main thread may go there.
     auto decoder = std::make_shared<Utf8StreamDecoder>();
     std::weak_ptr<ScriptRunner> weak = weak_from_this();
     std::weak_ptr<platform::Queue> weakMain = impl_->mainQueue;
     auto onOutput = [decoder, weak, weakMain](QByteArray chunk) {
-        if (weak.expired()) {
-            return;  // nobody left to show it to
+        if (weak.expired() || chunk.isEmpty()) {
+            return;  // nobody left to show it to, or nothing to show
         }
-        QString text = decoder->decode(chunk);
-        if (text.isEmpty()) {
-            return;
+        // A short read keeps no more room than it fills while it waits.
+        if (chunk.capacity() > 2 * chunk.size()) {
+            chunk.squeeze();
         }
         if (auto main = weakMain.lock()) {
-            main->async([weak, text = std::move(text)] {
+            main->async([weak, decoder, chunk = std::move(chunk)] {
                 if (auto self = weak.lock()) {
-                    self->appendOutput(text);
+                    self->appendOutput(decoder->decode(chunk));
                 }
             });
         }
@@ -106,11 +108,10 @@ platform::ChildCallbacks ScriptRunner::callbacksFor(ScriptCatalog script) {
         if (weak.expired()) {
             return;
         }
-        QString text = decoder->decode(rest) + decoder->finish();
         if (auto main = weakMain.lock()) {
-            main->async([weak, script, status, text = std::move(text)] {
+            main->async([weak, decoder, script, status, rest = std::move(rest)] {
                 if (auto self = weak.lock()) {
-                    self->finishRun(script, status, text);
+                    self->finishRun(script, status, decoder->decode(rest) + decoder->finish());
                 }
             });
         }
@@ -127,7 +128,7 @@ void ScriptRunner::appendOutput(const QString& text) {
     if (text.isEmpty()) {
         return;
     }
-    output_ += text;
+    output_.append(text);
     emit logBufferAppended(text);
 }
 

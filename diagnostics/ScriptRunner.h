@@ -44,7 +44,7 @@ public:
     void cancel();
 
     const RunState& state() const { return state_; }
-    // The current or last run's output.
+    // The whole output of the current or last run.
     const ScriptOutput& logBuffer() const { return output_; }
     const QString& scriptDirectory() const { return scriptDirectory_; }
 

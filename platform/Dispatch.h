@@ -43,6 +43,12 @@ public:
     virtual QualityOfService qualityOfService() const = 0;
     virtual void async(Work work) = 0;
     virtual void asyncAfter(Duration delay, Work work) = 0;
+    // Delayed work that may run up to `leeway` late, so that a platform can batch wake-ups; one
+    // that cannot runs it on time.
+    virtual void asyncAfterWithLeeway(Duration delay, Duration leeway, Work work) {
+        (void)leeway;
+        asyncAfter(delay, std::move(work));
+    }
     virtual std::shared_ptr<TimerSource> makeTimer() = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -24,12 +25,16 @@ public:
     virtual QString desktopDirectory() { return homeDirectory() + QStringLiteral("/Desktop"); }
     // An existing regular file the user may execute.
     virtual bool isExecutableFile(const QString& path) = 0;
-    // Shallow, hidden entries skipped, in the platform's order; absent when the folder cannot be
-    // listed. Names only: nothing about the entries is read.
-    virtual std::optional<std::vector<DirectoryEntry>> listDirectory(const QString& path) = 0;
+    // Shallow, in the platform's order: the entries whose name begins with one of `namePrefixes`
+    // (every entry when there is none), hidden entries and folders skipped; absent when the
+    // folder cannot be listed. Only names and kinds are read, and only the names kept become
+    // text.
+    virtual std::optional<std::vector<DirectoryEntry>> listDirectory(
+        const QString& path, const QStringList& namePrefixes) = 0;
     // The content modification time; absent when it cannot be read.
     virtual std::optional<QDateTime> modificationDate(const QString& path) = 0;
-    // Moves the item into the user's Trash; false when it was not moved there.
+    // Moves the item into the user's Trash, a file but never a folder; false when it was not
+    // moved there.
     virtual bool trashItem(const QString& path) = 0;
 };
 

@@ -5,19 +5,21 @@ namespace nmt::platform {
 QueueTimer::QueueTimer(std::weak_ptr<Queue> queue, const Clock& clock)
     : queue_(std::move(queue)), clock_(clock) {}
 
-void QueueTimer::schedule(TimePoint deadline, Duration interval, Duration) {
+void QueueTimer::schedule(TimePoint deadline, Duration interval, Duration leeway) {
     std::unique_lock lock(mutex_);
     if (cancelled_) {
         return;
     }
     interval_ = interval;
+    leeway_ = std::max(leeway, Duration::zero());
     due_ = deadline;
     scheduled_ = true;
     const auto generation = ++generation_;
     const bool armNow = resumed_;
+    const auto kept = leeway_;
     lock.unlock();
     if (armNow) {
-        arm(generation, deadline);
+        arm(generation, deadline, kept);
     }
 }
 
@@ -40,8 +42,9 @@ void QueueTimer::resume() {
     }
     const auto generation = generation_;
     const auto due = due_;
+    const auto leeway = leeway_;
     lock.unlock();
-    arm(generation, due);
+    arm(generation, due, leeway);
 }
 
 void QueueTimer::cancel() {
@@ -54,14 +57,14 @@ void QueueTimer::cancel() {
     }
 }
 
-void QueueTimer::arm(std::uint64_t generation, TimePoint due) {
+void QueueTimer::arm(std::uint64_t generation, TimePoint due, Duration leeway) {
     auto queue = queue_.lock();
     if (!queue) {
         return;
     }
     const auto delay =
         std::max(Duration::zero(), std::chrono::duration_cast<Duration>(due - clock_.now()));
-    queue->asyncAfter(delay, [weak = weak_from_this(), generation] {
+    queue->asyncAfterWithLeeway(delay, leeway, [weak = weak_from_this(), generation] {
         if (auto self = weak.lock()) {
             self->fire(generation);
         }
@@ -101,8 +104,9 @@ void QueueTimer::fire(std::uint64_t generation) {
         due_ += interval;
     }
     const auto due = due_;
+    const auto leeway = leeway_;
     lock.unlock();
-    arm(generation, due);
+    arm(generation, due, leeway);
 }
 
 }  // namespace nmt::platform

@@ -1,7 +1,8 @@
 #pragma once
 
 // A repeating timer built on a queue's delayed submission, shared by the dispatchers that have no
-// timers of their own. Ticks are submitted for their exact time, which any leeway allows.
+// timers of their own. Each tick is submitted for its time with the timer's leeway, and the queue
+// decides how late within it the tick runs.
 
 #include "platform/Dispatch.h"
 
@@ -20,7 +21,7 @@ public:
     void cancel() override;
 
 private:
-    void arm(std::uint64_t generation, TimePoint due);
+    void arm(std::uint64_t generation, TimePoint due, Duration leeway);
     void fire(std::uint64_t generation);
 
     const std::weak_ptr<Queue> queue_;
@@ -28,6 +29,7 @@ private:
     mutable std::mutex mutex_;
     Work handler_;
     Duration interval_{};
+    Duration leeway_{};
     TimePoint due_{};
     bool scheduled_ = false;
     bool resumed_ = false;

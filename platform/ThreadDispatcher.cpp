@@ -29,6 +29,7 @@ public:
 struct ThreadDispatcher::Shared {
     SystemClock clock;
     ThreadSetup setup;
+    WaitSlack slack;
     std::mutex mutex;
     std::vector<std::thread> toJoin;
 
@@ -49,16 +50,17 @@ public:
           qos_(qos),
           dispatcher_(std::move(dispatcher)),
           state_(std::make_shared<State>()) {
-        thread_ = std::thread([state = state_, setup = dispatcher_->setup, label, qos] {
-            if (setup) {
-                setup(label, qos);
-            }
-            run(*state);
-        });
+        thread_ = std::thread(
+            [state = state_, setup = dispatcher_->setup, slack = dispatcher_->slack, label, qos] {
+                if (setup) {
+                    setup(label, qos);
+                }
+                run(*state, slack);
+            });
     }
 
     ~SerialThreadQueue() override {
-        std::multimap<TimePoint, Work> dropped;
+        std::multimap<TimePoint, Item> dropped;
         {
             std::lock_guard lock(state_->mutex);
             state_->stopping = true;
@@ -77,10 +79,17 @@ public:
     QString label() const override { return label_; }
     QualityOfService qualityOfService() const override { return qos_; }
 
-    void async(Work work) override { submit(SteadyClock::now(), std::move(work)); }
+    void async(Work work) override {
+        submit(SteadyClock::now(), Duration::zero(), std::move(work));
+    }
 
     void asyncAfter(Duration delay, Work work) override {
-        submit(SteadyClock::now() + std::max(delay, Duration::zero()), std::move(work));
+        asyncAfterWithLeeway(delay, Duration::zero(), std::move(work));
+    }
+
+    void asyncAfterWithLeeway(Duration delay, Duration leeway, Work work) override {
+        submit(SteadyClock::now() + std::max(delay, Duration::zero()),
+               std::max(leeway, Duration::zero()), std::move(work));
     }
 
     std::shared_ptr<TimerSource> makeTimer() override {
@@ -88,25 +97,54 @@ public:
     }
 
 private:
+    struct Item {
+        Work work;
+        Duration leeway;  // how late it may run
+    };
     struct State {
         std::mutex mutex;
         std::condition_variable wake;
-        std::multimap<TimePoint, Work> items;  // equal times keep submission order
+        std::multimap<TimePoint, Item> items;  // equal times keep submission order
         bool stopping = false;
     };
 
-    // Notifies under the lock: once the item is in, it may run and let go of this queue at once,
-    // and only the lock keeps the thread (and the state it holds) from going on before we are done.
-    void submit(TimePoint due, Work work) {
-        std::lock_guard lock(state_->mutex);
-        if (state_->stopping) {
-            return;
+    // Notifies after unlocking, so the woken thread does not block on the lock at once. Once the
+    // item is in, it may run and let go of this queue; our own reference keeps the state that the
+    // notification touches.
+    void submit(TimePoint due, Duration leeway, Work work) {
+        const std::shared_ptr<State> state = state_;
+        {
+            std::lock_guard lock(state->mutex);
+            if (state->stopping) {
+                return;
+            }
+            state->items.emplace(due, Item{std::move(work), leeway});
         }
-        state_->items.emplace(due, std::move(work));
-        state_->wake.notify_one();
+        state->wake.notify_one();
     }
 
-    static void run(State& state) {
+    // How late the first item may run without any item running later than it allows.
+    static Duration allowedLateness(const State& state) {
+        const TimePoint first = state.items.begin()->first;
+        Duration slack = Duration::max();
+        for (const auto& [due, item] : state.items) {
+            if (due - first >= slack) {
+                break;
+            }
+            slack = std::min(slack, due + item.leeway - first);
+        }
+        return std::max(slack, Duration::zero());
+    }
+
+    static void run(State& state, const ThreadDispatcher::WaitSlack& setSlack) {
+        // The lateness the thread's timed waits are allowed now; zero is the platform's default.
+        Duration slack = Duration::zero();
+        auto useSlack = [&](Duration wanted) {
+            if (setSlack && wanted != slack) {
+                setSlack(wanted);
+                slack = wanted;
+            }
+        };
         std::unique_lock lock(state.mutex);
         while (!state.stopping) {
             if (state.items.empty()) {
@@ -115,12 +153,15 @@ private:
             }
             auto first = state.items.begin();
             if (first->first > SteadyClock::now()) {
+                useSlack(allowedLateness(state));
                 state.wake.wait_until(lock, first->first);
                 continue;
             }
-            Work work = std::move(first->second);
+            Work work = std::move(first->second.work);
             state.items.erase(first);
             lock.unlock();
+            // The work's own waits keep the platform's precision.
+            useSlack(Duration::zero());
             work();
             work = nullptr;  // release captures before taking the lock again
             lock.lock();
@@ -233,9 +274,10 @@ private:
 
 }  // namespace
 
-ThreadDispatcher::ThreadDispatcher(ThreadSetup setup)
+ThreadDispatcher::ThreadDispatcher(ThreadSetup setup, WaitSlack slack)
     : shared_(std::make_shared<Shared>()), items_(std::make_shared<InboxItems>()) {
     shared_->setup = std::move(setup);
+    shared_->slack = std::move(slack);
     inbox_ = std::make_unique<MainInbox>(items_);
     main_ = std::make_shared<QtMainQueue>(shared_->clock, items_);
 }

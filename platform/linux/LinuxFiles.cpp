@@ -6,9 +6,12 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
+#include <cstring>
+#include <memory>
+
+#include <dirent.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -52,6 +55,21 @@ QByteArray candidateName(const QByteArray& name, int n) {
     return dot > 0 ? name.left(dot) + number + name.mid(dot) : name + number;
 }
 
+struct DirCloser {
+    void operator()(DIR* d) const { ::closedir(d); }
+};
+
+// From the kind the directory records; asked of the entry itself (never through a link) where the
+// file system records none.
+bool isFolder(int directory, const dirent& entry) {
+    if (entry.d_type != DT_UNKNOWN) {
+        return entry.d_type == DT_DIR;
+    }
+    struct stat info {};
+    return ::fstatat(directory, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(info.st_mode);
+}
+
 }  // namespace
 
 QString LinuxFiles::homeDirectory() {
@@ -71,24 +89,41 @@ bool LinuxFiles::isExecutableFile(const QString& path) {
            ::access(name.constData(), X_OK) == 0;
 }
 
-std::optional<std::vector<DirectoryEntry>> LinuxFiles::listDirectory(const QString& path) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::directory_iterator it(encodedPath(path).toStdString(), error);
-    if (error) {
+std::optional<std::vector<DirectoryEntry>> LinuxFiles::listDirectory(
+    const QString& path, const QStringList& namePrefixes) {
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(encodedPath(path).constData()));
+    if (!dir) {
         return std::nullopt;
     }
+    std::vector<QByteArray> prefixes;
+    for (const QString& prefix : namePrefixes) {
+        prefixes.push_back(encodedPath(prefix));
+    }
+    auto wanted = [&prefixes](const char* name) {
+        return prefixes.empty() ||
+               std::any_of(prefixes.begin(), prefixes.end(), [name](const QByteArray& prefix) {
+                   return std::strncmp(name, prefix.constData(), std::size_t(prefix.size())) == 0;
+               });
+    };
     const QString folder = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
     std::vector<DirectoryEntry> entries;
-    // Names come from the directory itself; nothing is looked up per entry. A name that is not
+    // Names come from the directory itself, and only those that may be wanted are looked at
+    // further: a Desktop can hold thousands of files and a few reports. A name that is not
     // UTF-8 keeps its bytes, so that the entry's path still names the file.
-    for (; it != fs::directory_iterator(); it.increment(error)) {
-        const QString name = decodedPath(QByteArrayView(it->path().filename().native()));
-        if (!name.startsWith(QLatin1Char('.'))) {
-            entries.push_back({name, folder + name});
+    while (true) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (!entry) {
+            break;
         }
+        const char* name = entry->d_name;
+        if (name[0] == '.' || !wanted(name) || isFolder(::dirfd(dir.get()), *entry)) {
+            continue;
+        }
+        const QString decoded = decodedPath(QByteArrayView(name));
+        entries.push_back({decoded, folder + decoded});
     }
-    if (error) {
+    if (errno != 0) {
         return std::nullopt;
     }
     return entries;
@@ -113,7 +148,8 @@ bool LinuxFiles::trashItem(const QString& path) {
     }
     const QByteArray source = encodedPath(QDir::cleanPath(path));
     struct stat item {};
-    if (::lstat(source.constData(), &item) != 0) {
+    // A folder is nobody's report: it stays where it is.
+    if (::lstat(source.constData(), &item) != 0 || S_ISDIR(item.st_mode)) {
         return false;
     }
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);

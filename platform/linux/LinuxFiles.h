@@ -13,7 +13,8 @@ public:
     // XDG_DESKTOP_DIR from user-dirs.dirs, as Qt reads it.
     QString desktopDirectory() override;
     bool isExecutableFile(const QString& path) override;
-    std::optional<std::vector<DirectoryEntry>> listDirectory(const QString& path) override;
+    std::optional<std::vector<DirectoryEntry>> listDirectory(
+        const QString& path, const QStringList& namePrefixes) override;
     std::optional<QDateTime> modificationDate(const QString& path) override;
     bool trashItem(const QString& path) override;
 };

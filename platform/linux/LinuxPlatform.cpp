@@ -182,7 +182,7 @@ Desktop makeDesktop(Note note) {
 class LinuxPlatform final : public Platform {
 public:
     explicit LinuxPlatform(PlatformOptions options)
-        : dispatch_(setUpQueueThread),
+        : dispatch_(setUpQueueThread, setQueueThreadWaitSlack),
           desktop_(makeDesktop(options.note)),
           workspace_(QDBusConnection::systemBus()),
           loginItem_(QCoreApplication::applicationFilePath(), std::move(options.note)) {}

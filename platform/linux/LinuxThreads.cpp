@@ -1,8 +1,10 @@
 #include "platform/linux/LinuxThreads.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -38,6 +40,12 @@ void setUpQueueThread(const QString& label, QualityOfService qos) {
     if (errno == 0) {
         ::setpriority(PRIO_PROCESS, tid, inherited + offset);
     }
+}
+
+void setQueueThreadWaitSlack(Duration lateness) {
+    // Zero asks for the default again.
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(lateness).count();
+    ::prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(std::max<long long>(ns, 0)), 0, 0, 0);
 }
 
 }  // namespace nmt::platform

@@ -9,4 +9,8 @@ namespace nmt::platform {
 
 void setUpQueueThread(const QString& label, QualityOfService qos);
 
+// The calling thread's timer slack: how late the kernel may end its timed waits, to wake it with
+// other timers (zero: the thread's default).
+void setQueueThreadWaitSlack(Duration lateness);
+
 }  // namespace nmt::platform

@@ -2,11 +2,15 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
+#include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
+#include <map>
 
 namespace nmt::platform {
 namespace {
@@ -32,6 +36,38 @@ bool isDark(const QColor& color) {
     return color.lightness() < 128;
 }
 
+QFont badgeFont() {
+    QFont font;
+    font.setBold(true);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    return font;
+}
+
+// The largest whole pixel size in which `badge` fits `inner`. Each size tried loads a font
+// engine, so the answer is kept for as long as the process runs (the main thread draws; the
+// badges are a handful of counts at six sizes).
+int badgePixelSize(const QString& badge, const QSize& inner) {
+    static QHash<QString, std::map<std::pair<int, int>, int>> found;
+    auto& sizes = found[badge];
+    const auto key = std::make_pair(inner.width(), inner.height());
+    if (const auto it = sizes.find(key); it != sizes.end()) {
+        return it->second;
+    }
+    QFont font = badgeFont();
+    int pixels = inner.height();
+    for (; pixels >= 6; --pixels) {
+        font.setPixelSize(pixels);
+        const QFontMetrics metrics(font);
+        if (metrics.horizontalAdvance(badge) <= inner.width() &&
+            metrics.capHeight() <= inner.height() - 2) {
+            break;
+        }
+    }
+    pixels = std::max(pixels, 6);
+    sizes.emplace(key, pixels);
+    return pixels;
+}
+
 // The count in the largest whole pixel size that fits, drawn as text so that the font's hinting
 // puts the strokes on pixels (a scaled outline lands between them and blurs).
 void drawBadge(QPainter& painter, const QString& badge, int side) {
@@ -41,18 +77,9 @@ void drawBadge(QPainter& painter, const QString& badge, int side) {
     painter.setBrush(badgeFill);
     painter.drawRoundedRect(pill, height / 3, height / 3);
 
-    QFont font;
-    font.setBold(true);
-    font.setHintingPreference(QFont::PreferFullHinting);
+    QFont font = badgeFont();
     const QRect inner = pill.adjusted(1.5, 0.5, -1.5, -0.5).toAlignedRect();
-    for (int pixels = inner.height(); pixels >= 6; --pixels) {
-        font.setPixelSize(pixels);
-        const QFontMetrics metrics(font);
-        if (metrics.horizontalAdvance(badge) <= inner.width() &&
-            metrics.capHeight() <= inner.height() - 2) {
-            break;
-        }
-    }
+    font.setPixelSize(badgePixelSize(badge, inner.size()));
     painter.setFont(font);
     painter.setPen(badgeText);
     painter.drawText(inner, Qt::AlignCenter, badge);
@@ -85,14 +112,73 @@ QPixmap drawn(const StatusLabel& label, int side, const SymbolDrawing& drawing,
     return pixmap;
 }
 
+constexpr std::array<int, 6> sides{16, 22, 24, 32, 48, 64};
+
+// The label at the six sides a tray may ask for, each drawn when it is first asked for: a tray
+// that shows one size never pays for the others.
+class TrayIconEngine final : public QIconEngine {
+public:
+    TrayIconEngine(StatusLabel label, SymbolDrawing drawing, QPalette palette)
+        : label_(std::move(label)), drawing_(std::move(drawing)), palette_(std::move(palette)) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        // As an icon holding all six would answer: the drawing that fits, scaled down if need be,
+        // in the mode asked for.
+        return QIcon(drawnAt(sideFor(size))).pixmap(size, mode, state);
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = sideFor(size);
+        return side <= std::min(size.width(), size.height())
+                   ? QSize(side, side)
+                   : QSize(side, side).scaled(size, Qt::KeepAspectRatio);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> all;
+        for (const int side : sides) {
+            all.append(QSize(side, side));
+        }
+        return all;
+    }
+
+    QIconEngine* clone() const override { return new TrayIconEngine(*this); }
+    QString key() const override { return QStringLiteral("NorvaneTrayLabel"); }
+
+private:
+    // The smallest drawing that covers `size`, else the largest.
+    static int sideFor(const QSize& size) {
+        for (const int side : sides) {
+            if (side * side >= size.width() * size.height()) {
+                return side;
+            }
+        }
+        return sides.back();
+    }
+
+    const QPixmap& drawnAt(int side) {
+        auto it = drawings_.find(side);
+        if (it == drawings_.end()) {
+            it = drawings_.emplace(side, drawn(label_, side, drawing_, palette_)).first;
+        }
+        return it->second;
+    }
+
+    StatusLabel label_;
+    SymbolDrawing drawing_;
+    QPalette palette_;
+    std::map<int, QPixmap> drawings_;
+};
+
 }  // namespace
 
 QIcon trayIconFor(const StatusLabel& label, const SymbolDrawing& drawing, const QPalette& palette) {
-    QIcon icon;
-    for (int side : {16, 22, 24, 32, 48, 64}) {
-        icon.addPixmap(drawn(label, side, drawing, palette));
-    }
-    return icon;
+    return QIcon(new TrayIconEngine(label, drawing, palette));
 }
 
 }  // namespace nmt::platform

@@ -1,7 +1,8 @@
 #pragma once
 
 // The status label drawn for a tray, which shows only a square icon: the warning triangle, the
-// window, or the session count. The whole label text goes into the tooltip.
+// window, or the session count. The whole label text goes into the tooltip. Each size is drawn
+// when the tray first asks for it.
 
 #include "platform/StatusItem.h"
 

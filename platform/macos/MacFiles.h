@@ -11,7 +11,8 @@ class MacFiles final : public FilesPort {
 public:
     QString homeDirectory() override;
     bool isExecutableFile(const QString& path) override;
-    std::optional<std::vector<DirectoryEntry>> listDirectory(const QString& path) override;
+    std::optional<std::vector<DirectoryEntry>> listDirectory(
+        const QString& path, const QStringList& namePrefixes) override;
     std::optional<QDateTime> modificationDate(const QString& path) override;
     bool trashItem(const QString& path) override;
 };

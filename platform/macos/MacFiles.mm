@@ -7,6 +7,9 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace nmt::platform::macos {
 
@@ -26,10 +29,11 @@ bool MacFiles::isExecutableFile(const QString& path) {
     }
 }
 
-std::optional<std::vector<DirectoryEntry>> MacFiles::listDirectory(const QString& path) {
+std::optional<std::vector<DirectoryEntry>> MacFiles::listDirectory(
+    const QString& path, const QStringList& namePrefixes) {
     @autoreleasepool {
         NSURL* folder = [NSURL fileURLWithPath:toNSString(path) isDirectory:YES];
-        // No keys to prefetch: only the names are wanted.
+        // No keys to prefetch: whether an entry is a folder is asked only of the names kept.
         NSArray<NSURL*>* urls = [[NSFileManager defaultManager]
               contentsOfDirectoryAtURL:folder
             includingPropertiesForKeys:[NSArray array]
@@ -39,12 +43,28 @@ std::optional<std::vector<DirectoryEntry>> MacFiles::listDirectory(const QString
         if (!urls) {
             return std::nullopt;
         }
+        std::vector<NSString*> prefixes;
+        for (const QString& prefix : namePrefixes) {
+            prefixes.push_back(toNSString(prefix));
+        }
         std::vector<DirectoryEntry> entries;
         const NSUInteger count = urls.count;
-        entries.reserve(count);
         for (NSUInteger i = 0; i < count; ++i) {
             NSURL* url = [urls objectAtIndex:i];
-            entries.push_back({fromNSString(url.lastPathComponent), fromNSString(url.path)});
+            NSString* name = url.lastPathComponent;
+            bool wanted = prefixes.empty();
+            for (NSString* prefix : prefixes) {
+                wanted = wanted || [name hasPrefix:prefix];
+            }
+            if (!wanted) {
+                continue;
+            }
+            id isDirectory = nil;
+            if ([url getResourceValue:&isDirectory forKey:NSURLIsDirectoryKey error:nil] &&
+                static_cast<NSNumber*>(isDirectory).boolValue) {
+                continue;
+            }
+            entries.push_back({fromNSString(name), fromNSString(url.path)});
         }
         return entries;
     }
@@ -66,6 +86,12 @@ std::optional<QDateTime> MacFiles::modificationDate(const QString& path) {
 
 bool MacFiles::trashItem(const QString& path) {
     @autoreleasepool {
+        // A folder is nobody's report: it stays where it is (a link is moved, not followed).
+        struct stat item {};
+        if (::lstat(toNSString(path).fileSystemRepresentation, &item) != 0 ||
+            S_ISDIR(item.st_mode)) {
+            return false;
+        }
         NSURL* url = [NSURL fileURLWithPath:toNSString(path) isDirectory:NO];
         return [[NSFileManager defaultManager] trashItemAtURL:url resultingItemURL:nil error:nil];
     }

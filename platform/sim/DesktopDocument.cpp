@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -371,6 +372,32 @@ private:
     }
 };
 
+// At most `limit` bytes of the file, in a buffer the size of what it holds: a small document
+// costs its own size, not the limit. A file that grows while it is read is followed up to the
+// limit.
+std::optional<QByteArray> readAtMost(QFile& file, qint64 limit) {
+    QByteArray bytes(qsizetype(std::clamp<qint64>(file.size() + 1, 1, limit)), Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (true) {
+        if (filled == bytes.size()) {
+            if (bytes.size() >= limit) {
+                break;
+            }
+            bytes.resize(qsizetype(std::min<qint64>(limit, 2 * qint64(bytes.size()))));
+        }
+        const qint64 n = file.read(bytes.data() + filled, bytes.size() - filled);
+        if (n < 0) {
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        filled += qsizetype(n);
+    }
+    bytes.truncate(filled);
+    return bytes;
+}
+
 }  // namespace
 
 DocumentResult parseDesktopDocument(const QByteArray& json) {
@@ -412,16 +439,17 @@ DocumentResult readDesktopDocument(const QString& path) {
         return unreadable(QStringLiteral("not a regular file"));
     }
     QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    // Unbuffered: the bytes go straight into the document's own buffer.
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return unreadable(file.errorString());
     }
     // Read one byte more than allowed, so that an oversized file is refused without reading it all.
-    const QByteArray json = file.read(maxDocumentBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
+    const auto json = readAtMost(file, maxDocumentBytes + 1);
+    if (!json || file.error() != QFileDevice::NoError) {
         return unreadable(file.errorString());
     }
-    return parseDesktopDocument(json);
+    return parseDesktopDocument(*json);
 }
 
 }  // namespace nmt::sim

@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <QThread>
 
+#include <vector>
+
 namespace nmt::sim {
 
 DesktopDocumentSource::DesktopDocumentSource(QString path,
@@ -23,43 +25,54 @@ Desktop DesktopDocumentSource::current() {
     return *snapshot();
 }
 
-SimulatedDesktop::Snapshot DesktopDocumentSource::snapshot() {
-    const auto stamp = platform::fileStamp(path_);
-    {
-        std::lock_guard lock(mutex_);
-        if (read_ && stamp == stamp_) {
-            return desktop_;
+DesktopDocumentSource::Reading& DesktopDocumentSource::readingOfThisThread() {
+    thread_local std::vector<Reading> readings;
+    // The readings of sources that are gone are dropped on the way.
+    std::erase_if(readings, [](const Reading& r) { return r.source.expired(); });
+    for (Reading& reading : readings) {
+        if (!reading.source.owner_before(identity_) && !identity_.owner_before(reading.source)) {
+            return reading;
         }
     }
-    // Read outside the lock: whatever the file does, it holds up only the caller that reads it,
-    // never one that only wants the desktop read before.
+    return readings.emplace_back(Reading{identity_, {}, nullptr});
+}
+
+SimulatedDesktop::Snapshot DesktopDocumentSource::snapshot() {
+    Reading& reading = readingOfThisThread();
+    const auto stamp = platform::fileStamp(path_);
+    if (reading.desktop && reading.stamp == stamp) {
+        return reading.desktop;
+    }
+    reading.stamp = stamp;
     DocumentResult read = readDesktopDocument(path_);
     std::optional<QString> problem;
-    SimulatedDesktop::Snapshot fresh;
     if (auto* desktop = std::get_if<Desktop>(&read)) {
-        fresh = std::make_shared<const Desktop>(std::move(*desktop));
+        reading.desktop = std::make_shared<const Desktop>(std::move(*desktop));
     } else {
-        fresh = std::make_shared<const Desktop>();
+        reading.desktop = std::make_shared<const Desktop>();
         problem = std::get<DocumentProblem>(read).reason;
     }
+    // Keeps the answer: the callback may ask again on this thread.
+    const SimulatedDesktop::Snapshot answer = reading.desktop;
+    noteHealth(problem);
+    return answer;
+}
+
+void DesktopDocumentSource::noteHealth(const std::optional<QString>& problem) {
     std::optional<QString> report;
     {
-        std::lock_guard lock(mutex_);
-        read_ = true;
-        stamp_ = stamp;
-        desktop_ = fresh;
-        if (problem != problem_) {
-            report = problem
-                         ? QStringLiteral("Desktop document %1: %2; answering as an empty desktop")
+        std::lock_guard lock(healthMutex_);
+        if (problem == problem_) {
+            return;
+        }
+        problem_ = problem;
+        report = problem ? QStringLiteral("Desktop document %1: %2; answering as an empty desktop")
                                .arg(path_, *problem)
                          : QStringLiteral("Desktop document %1: read").arg(path_);
-            problem_ = problem;
-        }
     }
-    if (report && onProblem_) {
+    if (onProblem_) {
         onProblem_(*report);
     }
-    return fresh;
 }
 
 QString DesktopDocumentSource::eventLogPath(const QString& documentPath) {

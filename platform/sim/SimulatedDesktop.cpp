@@ -106,11 +106,10 @@ void SimulatedDesktop::setDesktop(Desktop desktop) {
 }
 
 SimulatedDesktop::Snapshot SimulatedDesktop::snapshot() const {
-    {
+    // A desktop read from its provider takes no lock: the two pollers ask at the same moments.
+    if (usesFixed_) {
         std::lock_guard lock(mutex_);
-        if (usesFixed_) {
-            return fixed_;
-        }
+        return fixed_;
     }
     Snapshot answer = provider_ ? provider_() : nullptr;
     return answer ? answer : std::make_shared<const Desktop>();

@@ -164,7 +164,7 @@ private:
     SnapshotProvider provider_;
     mutable std::mutex mutex_;
     Snapshot fixed_;  // used when no provider was given
-    bool usesFixed_ = false;
+    std::atomic<bool> usesFixed_ = false;
     const bool keepsRecords_;
     std::vector<Event> events_;
     std::function<void(const Event&)> sink_;

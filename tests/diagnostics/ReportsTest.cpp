@@ -34,9 +34,9 @@ public:
     QString homeDirectory() override { return files.homeDirectory(); }
     bool isExecutableFile(const QString& path) override { return files.isExecutableFile(path); }
     std::optional<std::vector<platform::DirectoryEntry>> listDirectory(
-        const QString& path) override {
+        const QString& path, const QStringList& namePrefixes) override {
         ++listings;
-        return files.listDirectory(path);
+        return files.listDirectory(path, namePrefixes);
     }
     std::optional<QDateTime> modificationDate(const QString& path) override {
         ++dateReads[path];
@@ -125,7 +125,7 @@ TEST_F(ReportsTest, EqualDatesKeepListingOrder) {
     }
     report("NorvaneTraceRoute_old.html", 1);
     QStringList listingOrder;
-    const auto listing = files.listDirectory(desktop());
+    const auto listing = files.listDirectory(desktop(), {});
     ASSERT_TRUE(listing);
     for (const auto& entry : *listing) {
         if (!entry.name.contains("old")) {
@@ -164,6 +164,12 @@ TEST_F(ReportsTest, WhatCountsAsAReport) {
         }
     }
     home.write("Desktop/Old/NorvaneTraceRoute_in-a-subfolder.html");
+    // A folder named like a report is none, even with a report inside.
+    home.write("Desktop/NorvaneNetMonitor_folder.html/NorvaneNetMonitor_inside.html");
+    // A link is the file it names, as the user made it.
+    QFile::link(home.filePath("Desktop/NorvaneTraceRoute_a.html"),
+                home.filePath("Desktop/NorvaneTraceRoute_link.html"));
+    expected << "NorvaneTraceRoute_link.html";
 
     QStringList listed = names(listRecentReports(files, 20, desktop()));
     listed.sort();
@@ -217,7 +223,7 @@ TEST_F(ReportsTest, UnlistableDesktopHasNoReports) {
         other.write("NorvaneTraceRoute_beside.html");  // in the home folder, not on the Desktop
         const QString desktop = reportsDirectory(files);
         ASSERT_EQ(desktop, other.filePath("Desktop")) << c.name;
-        EXPECT_FALSE(files.listDirectory(desktop)) << c.name;
+        EXPECT_FALSE(files.listDirectory(desktop, {})) << c.name;
         EXPECT_TRUE(listRecentReports(files, 20, desktop).empty()) << c.name;
         EXPECT_TRUE(refreshedDesktopReports(files, defaultReportSortOrder()).recent.empty())
             << c.name;
@@ -246,7 +252,7 @@ TEST_F(ReportsTest, TenThousandFilesOnTheDesktop) {
         }
     }
     ASSERT_EQ(newestFirst.size(), 60);
-    ASSERT_EQ(files.listDirectory(desktop())->size(), 10'000u);
+    ASSERT_EQ(files.listDirectory(desktop(), {})->size(), 10'000u);
 
     EXPECT_EQ(names(listRecentReports(files, 20, desktop())), newestFirst.mid(0, 20));
     const auto table = refreshedDesktopReports(files, defaultReportSortOrder()).recent;
@@ -357,6 +363,18 @@ TEST_F(ReportsTest, TrashThatCannotBeMadeLeavesEverythingInPlace) {
             QDir(other.filePath("Desktop")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
             QStringList{"NorvaneTraceRoute_x.html"});
     }
+}
+
+// A folder named like a report is not one: it is not listed, and Trash leaves it in place.
+TEST_F(ReportsTest, TrashLeavesAFolderWhereItIs) {
+    const QString folder = desktop() + "/NorvaneTraceRoute_x.html";
+    home.write("Desktop/NorvaneTraceRoute_x.html/notes.txt", "mine");
+    EXPECT_TRUE(refreshedDesktopReports(files, defaultReportSortOrder()).recent.empty());
+    EXPECT_FALSE(trashReport(files, QUrl::fromLocalFile(folder)));
+    EXPECT_TRUE(QFile::exists(folder + "/notes.txt"));
+    EXPECT_TRUE(QDir(home.filePath(".local/share/Trash/files"))
+                    .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
+                    .isEmpty());
 }
 
 // Each report in the Trash has its own name and its own record of where it came from.

@@ -93,7 +93,7 @@ TEST_F(ScriptRunnerStateTest, OutputThenExitOnTheMainQueue) {
     dispatch.runUntilIdle();
 
     EXPECT_EQ(appended, QStringList({"one ", QString(QChar(0x25CF)), "\n"}));
-    EXPECT_EQ(runner->logBuffer(), appended.join(""));
+    EXPECT_EQ(runner->logBuffer().toString(), appended.join(""));
     EXPECT_EQ(states.back(), completedState(ScriptCatalog::traceRoute, 2));
     runner->cancel();
     EXPECT_EQ(processes.terminations, 0);  // no child any more
@@ -112,7 +112,7 @@ TEST_F(ScriptRunnerStateTest, LaunchFailureEndsAsFailedWithAnEmptyBuffer) {
     EXPECT_EQ(states, (std::vector<RunState>{runningState(ScriptCatalog::traceRoute),
                                              failedState(ScriptCatalog::traceRoute, error)}));
     EXPECT_EQ(error.description(), "No such file or directory");
-    EXPECT_EQ(runner->logBuffer(), "");
+    EXPECT_EQ(runner->logBuffer().toString(), "");
     EXPECT_EQ(resets, 2);
 
     processes.failure.reset();  // nothing is left running: the next start goes ahead

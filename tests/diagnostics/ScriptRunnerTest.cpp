@@ -121,8 +121,8 @@ TEST_F(ScriptRunnerTest, StandardOutputAndErrorInterleaveInPipeOrder) {
     ASSERT_TRUE(spinUntil([&] { return completed(*runner); }));
 
     EXPECT_EQ(runner->state(), completedState(ScriptCatalog::connectorReach, 0));
-    EXPECT_EQ(runner->logBuffer(), "out1\nerr1\nout2\nerr2\nend");
-    EXPECT_EQ(appended, runner->logBuffer());
+    EXPECT_EQ(runner->logBuffer().toString(), "out1\nerr1\nout2\nerr2\nend");
+    EXPECT_EQ(appended, runner->logBuffer().toString());
     EXPECT_EQ(resets, 1);
 }
 
@@ -157,7 +157,7 @@ TEST_F(ScriptRunnerTest, ManyRunsCancelledInARowLeaveNothingBehind) {
     auto runAndCancel = [&](bool afterOutput) {
         runner->run(ScriptCatalog::traceRoute, {});
         if (afterOutput) {
-            spinUntil([&] { return runner->logBuffer().contains("ready"); });
+            spinUntil([&] { return runner->logBuffer().toString().contains("ready"); });
         }
         runner->cancel();
         return spinUntil([&] { return completed(*runner); });
@@ -183,7 +183,7 @@ TEST_F(ScriptRunnerTest, SilentScriptExitingThree) {
     runner->run(ScriptCatalog::traceRoute, {});
     ASSERT_TRUE(spinUntil([&] { return completed(*runner); }));
     EXPECT_EQ(runner->state(), completedState(ScriptCatalog::traceRoute, 3));
-    EXPECT_EQ(runner->logBuffer(), "");
+    EXPECT_EQ(runner->logBuffer().toString(), "");
 }
 
 TEST_F(ScriptRunnerTest, EnvironmentArgumentsAndWorkingDirectory) {
@@ -196,7 +196,7 @@ TEST_F(ScriptRunnerTest, EnvironmentArgumentsAndWorkingDirectory) {
     auto runner = makeRunner();
     runner->run(ScriptCatalog::networkMonitor, {"--duration", "15", "two words", "$HOME"});
     ASSERT_TRUE(spinUntil([&] { return completed(*runner); }));
-    EXPECT_EQ(runner->logBuffer().split('\n'),
+    EXPECT_EQ(runner->logBuffer().toString().split('\n'),
               QStringList({QString::fromLocal8Bit(path), "dumb", home.path(),
                            QDir(home.path()).canonicalPath(), "--duration", "15", "two words",
                            "$HOME", ""}));
@@ -225,7 +225,7 @@ TEST_F(ScriptRunnerTest, OutputDecodedAcrossReads) {
         auto runner = makeRunner();
         runner->run(ScriptCatalog::connectorReach, {});
         ASSERT_TRUE(spinUntil([&] { return completed(*runner); })) << c.name;
-        EXPECT_EQ(runner->logBuffer(), c.expected) << c.name;
+        EXPECT_EQ(runner->logBuffer().toString(), c.expected) << c.name;
     }
 }
 
@@ -262,13 +262,14 @@ TEST_F(ScriptRunnerTest, CancelStopsTheWholeDiagnostic) {
         writeScript(ScriptCatalog::networkMonitor, c.script);
         auto runner = makeRunner();
         runner->run(ScriptCatalog::networkMonitor, {"--indefinite"});
-        ASSERT_TRUE(spinUntil([&] { return runner->logBuffer().contains("ready"); })) << c.name;
+        ASSERT_TRUE(spinUntil([&] { return runner->logBuffer().toString().contains("ready"); }))
+            << c.name;
         runner->cancel();
         EXPECT_TRUE(runner->state().isRunning()) << c.name;  // until the child is seen to exit
         ASSERT_TRUE(spinUntil([&] { return completed(*runner); })) << c.name;
         EXPECT_EQ(runner->state(), completedState(ScriptCatalog::networkMonitor, c.exitCode))
             << c.name;
-        EXPECT_EQ(runner->logBuffer(), c.output) << c.name;
+        EXPECT_EQ(runner->logBuffer().toString(), c.output) << c.name;
         EXPECT_TRUE(allGone(writtenPids())) << c.name;
     }
 }
@@ -282,7 +283,7 @@ TEST_F(ScriptRunnerTest, DestroyingTheRunnerTerminatesItsChild) {
         return QDir("/proc/self/task").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
     };
     runner->run(ScriptCatalog::traceRoute, {});
-    ASSERT_TRUE(spinUntil([&] { return runner->logBuffer().contains("ready"); }));
+    ASSERT_TRUE(spinUntil([&] { return runner->logBuffer().toString().contains("ready"); }));
     const auto whileRunning = threads();
     runner.reset();
     EXPECT_EQ(threads(), whileRunning - 1);  // its watcher
@@ -341,7 +342,7 @@ TEST_F(ScriptRunnerTest, RefusedWhileAChildRunsWhichThenCompletes) {
     writeScript(ScriptCatalog::traceRoute, "print other\n");
     auto runner = makeRunner();
     runner->run(ScriptCatalog::connectorReach, {});
-    ASSERT_TRUE(spinUntil([&] { return runner->logBuffer() == "ready\n"; }));
+    ASSERT_TRUE(spinUntil([&] { return runner->logBuffer().toString() == "ready\n"; }));
 
     const LaunchError busy{LaunchError::AlreadyRunning{}};
     runner->run(ScriptCatalog::traceRoute, {});
@@ -354,7 +355,7 @@ TEST_F(ScriptRunnerTest, RefusedWhileAChildRunsWhichThenCompletes) {
     home.write("go");
     ASSERT_TRUE(spinUntil([&] { return completed(*runner); }));
     EXPECT_EQ(runner->state(), completedState(ScriptCatalog::connectorReach, 0));
-    EXPECT_EQ(runner->logBuffer(), "ready\ndone\n");
+    EXPECT_EQ(runner->logBuffer().toString(), "ready\ndone\n");
 }
 
 TEST_F(ScriptRunnerTest, RunnersAreIndependent) {
@@ -367,11 +368,11 @@ TEST_F(ScriptRunnerTest, RunnersAreIndependent) {
     trace->run(ScriptCatalog::traceRoute, {});
     ASSERT_TRUE(spinUntil([&] { return completed(*trace); }));
     EXPECT_EQ(trace->state(), completedState(ScriptCatalog::traceRoute, 4));
-    EXPECT_EQ(trace->logBuffer(), "trace\n");
+    EXPECT_EQ(trace->logBuffer().toString(), "trace\n");
     EXPECT_TRUE(reach->state().isRunning());
     home.write("go");
     ASSERT_TRUE(spinUntil([&] { return completed(*reach); }));
-    EXPECT_EQ(reach->logBuffer(), "reach\n");
+    EXPECT_EQ(reach->logBuffer().toString(), "reach\n");
 }
 
 // The application's runners: one of its own per diagnostic, all on the same script folder, each

@@ -9,6 +9,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -77,6 +78,24 @@ protected:
         ASSERT_EQ(ready, "ready");
     }
 
+    // How many times the launcher was asked for its address or the switch.
+    int launcherCalls() {
+        const auto reply = client.call(QDBusMessage::createMethodCall(
+            "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Test", "Calls"));
+        return reply.arguments().value(0, -1).toInt();
+    }
+
+    // What a desktop's settings do: switch it on another connection.
+    void switchElsewhere(bool on) {
+        auto settings = QDBusConnection::connectToBus(QString::fromLatin1(address), "settings");
+        auto set = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
+                                                  "org.freedesktop.DBus.Properties", "Set");
+        set << "org.a11y.Status"
+            << "IsEnabled" << QVariant::fromValue(QDBusVariant(on));
+        EXPECT_EQ(settings.call(set).type(), QDBusMessage::ReplyMessage);
+        QDBusConnection::disconnectFromBus("settings");
+    }
+
     QTemporaryDir dir;
     nmt::testing::SpawnedProcess bus;
     QByteArray address;
@@ -91,18 +110,21 @@ TEST_F(AccessibilityBusTest, NoLauncherIsNotEnabled) {
     EXPECT_FALSE(AccessibilityBus(QDBusConnection(QString())).isEnabled());
 }
 
-// What stands in the way is told apart, and the advice says what to do about it.
+// What stands in the way is told apart, and the advice says what to do about it. A launcher
+// that comes or goes is noticed through the event loop.
 TEST_F(AccessibilityBusTest, SaysWhatIsMissing) {
     using State = AccessibilityBus::State;
+    using nmt::testing::waitFor;
     const AccessibilityBus a11y(client);
     EXPECT_EQ(a11y.status().state, State::noLauncher);
     EXPECT_EQ(a11y.switchOn().state, State::noLauncher);
     EXPECT_EQ(AccessibilityBus(QDBusConnection(QString())).status().state, State::noSessionBus);
 
     serve("unix:path=/run/user/1000/at-spi/bus", false);
+    EXPECT_TRUE(waitFor([&] { return a11y.status().state != State::noLauncher; }));
     EXPECT_EQ(a11y.status(), (AccessibilityBus::Status{State::switchedOff, {}}));
     serve("", true);
-    EXPECT_EQ(a11y.status().state, State::launcherFailed);
+    EXPECT_TRUE(waitFor([&] { return a11y.status().state == State::launcherFailed; }));
     serve("unix:path=/x", false, true);
     const auto refused = a11y.switchOn();
     EXPECT_EQ(refused.state, State::refused);
@@ -128,20 +150,49 @@ TEST_F(AccessibilityBusTest, SaysWhatIsMissing) {
     }
 }
 
+// A launcher that comes or goes is noticed through the event loop.
 TEST_F(AccessibilityBusTest, EnabledWhenTheLauncherAnswersAndSaysSo) {
+    using nmt::testing::waitFor;
     const AccessibilityBus a11y(client);
     serve("unix:path=/run/user/1000/at-spi/bus", false);
-    EXPECT_FALSE(a11y.isEnabled());
+    EXPECT_TRUE(waitFor([&] { return !a11y.isEnabled(); }));
     EXPECT_TRUE(a11y.enable());  // what Grant does
     EXPECT_TRUE(a11y.isEnabled());
 
     // A launcher without a bus address has nothing to offer, whatever the switch says.
     serve("", true);
-    EXPECT_FALSE(a11y.isEnabled());
+    EXPECT_TRUE(waitFor([&] { return !a11y.isEnabled(); }));
 
     serve("unix:path=/x", false, true);
     EXPECT_FALSE(a11y.enable());
-    EXPECT_FALSE(a11y.isEnabled());
+    EXPECT_TRUE(waitFor([&] { return !a11y.isEnabled(); }));
+}
+
+// The answer is read once and then kept: the launcher announces every change of the switch,
+// and a new launcher is read afresh. Asking again costs no call.
+TEST_F(AccessibilityBusTest, KeepsWhatTheLauncherAnnounces) {
+    using nmt::testing::waitFor;
+    serve("unix:path=/run/user/1000/at-spi/bus", false);
+    const AccessibilityBus a11y(client);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_FALSE(a11y.isEnabled());
+    }
+    EXPECT_EQ(launcherCalls(), 2);  // its address and the switch, once
+
+    switchElsewhere(true);
+    EXPECT_TRUE(waitFor([&] { return a11y.isEnabled(); }));
+    switchElsewhere(false);
+    EXPECT_TRUE(waitFor([&] { return !a11y.isEnabled(); }));
+    EXPECT_EQ(launcherCalls(), 2);
+
+    serve("unix:path=/run/user/1000/at-spi/bus", true);
+    EXPECT_TRUE(waitFor([&] { return a11y.isEnabled(); }));
+    const int read = launcherCalls();
+    EXPECT_GE(read, 2);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_TRUE(a11y.isEnabled());
+    }
+    EXPECT_EQ(launcherCalls(), read);
 }
 
 // A login session of its own: a session bus that starts the machine's services on demand (the

@@ -201,6 +201,66 @@ TEST(DesktopDocumentSource, ReportsEachChangeOfHealthOnce) {
     EXPECT_TRUE(reports[2].contains("not valid JSON"));
 }
 
+// A document of any size up to the limit is read whole, and one byte more is refused.
+TEST(DesktopDocument, ReadsUpToTheLimit) {
+    QTemporaryDir dir;
+    const QByteArray small = R"({"clients": [{"pid": 7}]})";
+    const std::pair<QByteArray, qsizetype> cases[] = {
+        {small, 1},
+        {small + QByteArray(maxDocumentBytes - small.size(), ' '), 1},
+        {small + QByteArray(maxDocumentBytes + 1 - small.size(), ' '), 0},
+        {small + QByteArray(3 * maxDocumentBytes, ' '), 0},
+    };
+    for (const auto& [content, clients] : cases) {
+        SCOPED_TRACE(content.size());
+        const QString path = dir.filePath("desktop.json");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+        const auto result = readDesktopDocument(path);
+        if (clients) {
+            ASSERT_TRUE(desktopOf(result)) << problemOf(result).toStdString();
+            EXPECT_EQ(desktopOf(result)->clients.size(), std::size_t(clients));
+        } else {
+            EXPECT_TRUE(problemOf(result).contains("document larger than"));
+        }
+    }
+}
+
+// Every thread that asks has its own reading: a change reaches each of them, and is reported
+// once. A new source reports afresh, also where an earlier one on the same path was.
+TEST(DesktopDocumentSource, EachThreadReadsItsOwn) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("desktop.json");
+    QStringList reports;  // the callback runs on the asking thread, one at a time here
+    DesktopDocumentSource source(path, [&](const QString& line) { reports << line; });
+    auto clientsSeenElsewhere = [&] {
+        std::size_t seen = 99;
+        std::thread([&] { seen = source.current().clients.size(); }).join();
+        return seen;
+    };
+
+    write(path, R"({"clients": [{"pid": 7}]})");
+    EXPECT_EQ(source.current().clients.size(), 1u);
+    EXPECT_EQ(clientsSeenElsewhere(), 1u);
+    write(path, R"({"clients": [{"pid": 7}, {"pid": 8}]})");
+    EXPECT_EQ(clientsSeenElsewhere(), 2u);
+    EXPECT_EQ(source.current().clients.size(), 2u);
+    write(path, R"({"clients": )");
+    EXPECT_EQ(clientsSeenElsewhere(), 0u);
+    EXPECT_TRUE(source.current().clients.empty());
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].contains("not valid JSON"));
+
+    for (int i = 0; i < 2; ++i) {
+        QStringList own;
+        DesktopDocumentSource again(path, [&](const QString& line) { own << line; });
+        EXPECT_TRUE(again.current().clients.empty());
+        EXPECT_EQ(own.size(), 1) << i;
+    }
+}
+
 TEST(DesktopDocumentSource, EventLines) {
     QTemporaryDir dir;
     const QString doc = dir.filePath("desk.json");

@@ -4,11 +4,13 @@
 #include "support/ManualDispatcher.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include <sys/resource.h>
@@ -242,6 +244,92 @@ TEST(ThreadDispatcher, TimerTicksAndStopsOnCancel) {
     std::this_thread::sleep_for(50ms);
     EXPECT_GE(after, 3);
     EXPECT_EQ(fired, after);
+}
+
+// A queue's thread sleeps until its first item with the lateness that item allows, cut short so
+// that no later item runs later than it allows; the work itself runs with the default precision.
+// A timer's ticks carry its leeway. On Linux the lateness is the thread's timer slack.
+TEST(ThreadDispatcher, SleepsWithTheLeewayOfWhatIsDue) {
+    struct Submission {
+        Duration delay;
+        Duration leeway;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Submission> items;
+        Duration expected;
+    };
+    const Case cases[] = {
+        {"one item", {{10s, 300ms}}, 300ms},
+        {"no leeway", {{10s, 0ms}}, 0ms},
+        {"a later item allows less", {{10s, 300ms}, {10s + 100ms, 0ms}}, 100ms},
+        {"a later item allows more", {{10s, 300ms}, {10s + 100ms, 500ms}}, 300ms},
+        {"an item due after the first's window", {{10s, 300ms}, {11s, 0ms}}, 300ms},
+        {"an earlier item comes first", {{10s, 300ms}, {5s, 50ms}}, 50ms},
+    };
+    const bool linuxSlack = QFile::exists("/proc/self/timerslack_ns");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mutex mutex;
+        std::vector<Duration> set;  // what the queue's thread asked for, in order
+        ThreadDispatcher d({}, [&](Duration lateness) {
+            setQueueThreadWaitSlack(lateness);
+            std::lock_guard lock(mutex);
+            set.push_back(lateness);
+        });
+        auto lastSet = [&] {
+            std::lock_guard lock(mutex);
+            return set.empty() ? Duration::zero() : set.back();
+        };
+        auto q = d.makeSerialQueue("com.norvane.slack", QualityOfService::utility);
+        std::atomic<pid_t> tid{0};
+        q->async([&] { tid = pid_t(syscall(SYS_gettid)); });
+        for (const auto& item : c.items) {
+            q->asyncAfterWithLeeway(item.delay, item.leeway, [] {});
+        }
+        // The delays count from each submission, a little apart.
+        auto near = [&](Duration lateness) {
+            return lateness > c.expected - 20ms && lateness < c.expected + 20ms;
+        };
+        auto deadline = SteadyClock::now() + 10s;
+        while ((tid == 0 || !near(lastSet())) && SteadyClock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_TRUE(near(lastSet())) << lastSet().count();
+        if (linuxSlack && c.expected > 0ms) {
+            QFile slack(QStringLiteral("/proc/%1/timerslack_ns").arg(tid.load()));
+            ASSERT_TRUE(slack.open(QIODevice::ReadOnly));
+            EXPECT_EQ(Duration(slack.readAll().trimmed().toLongLong()), lastSet());
+        }
+        // Work submitted now runs at once, with the default precision.
+        std::atomic<bool> ran{false};
+        Duration whileRunning{-1};
+        q->async([&] {
+            whileRunning = lastSet();
+            ran = true;
+        });
+        deadline = SteadyClock::now() + 10s;
+        while (!ran && SteadyClock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+        }
+        ASSERT_TRUE(ran);
+        EXPECT_EQ(whileRunning, 0ms);
+    }
+
+    // A timer's tick: the leeway its owner gave.
+    std::atomic<Duration::rep> lateness{-1};
+    ThreadDispatcher d({}, [&](Duration l) { lateness = l.count(); });
+    auto q = d.makeSerialQueue("com.norvane.slack", QualityOfService::utility);
+    auto timer = q->makeTimer();
+    timer->setEventHandler([] {});
+    timer->schedule(d.clock().now() + 10s, 5s, 200ms);
+    timer->resume();
+    const auto deadline = SteadyClock::now() + 10s;
+    while (lateness != Duration(200ms).count() && SteadyClock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(Duration(lateness.load()), 200ms);
+    timer->cancel();
 }
 
 // A queue whose last owner lets go inside one of its own items cannot join its own thread: the

@@ -305,6 +305,48 @@ TEST_F(X11DesktopOnXvfb, InstancesAreOneApplication) {
     ASSERT_EQ(windows.size(), 2u);
     EXPECT_EQ(desktop->getPid(windows[1]).pid, second.pid());
     EXPECT_EQ(desktop->clientWindowNames(), "Office PC\nLab PC\n");
+
+    // The names come from the list AXWindows read once; asked again, from the window manager.
+    const auto third = makeWindow({.netName = "Home PC"});
+    ASSERT_TRUE(eventually([&] { return listed(third).has_value(); }));
+    EXPECT_EQ(desktop->clientWindowNames(), "Office PC\nLab PC\nHome PC\n");
+
+    // The list the instances were found in serves only the AXWindows that follows them.
+    ASSERT_EQ(desktop->runningApplications(Executables{{clientProgram}}).size(), 2u);
+    const auto fourth = makeWindow({.netName = "Late PC"});
+    ASSERT_TRUE(eventually([&] { return listed(fourth).has_value(); }));
+    desktop->copyWindowInfo(windowListExcludeDesktopElements, 0);
+    const auto app = desktop->createApplication(pids.front().processIdentifier);
+    EXPECT_EQ(std::get<std::vector<AXElement>>(*desktop->copyAttributeValue(app, "AXWindows").value)
+                  .size(),
+              4u);
+}
+
+// The windows' own processes answer first: while one of the client's processes has a window,
+// the others are not looked for; with no window of the client, every process is.
+TEST_F(X11DesktopOnXvfb, InstancesFromTheirWindowsFirst) {
+    SpawnedProcess second;
+    ASSERT_TRUE(second.start({dir.filePath(clientProgram).toLocal8Bit(), "600"}));
+    const std::vector<RunningApplication> both{
+        {std::min(client.pid(), second.pid()), clientProgram},
+        {std::max(client.pid(), second.pid()), clientProgram}};
+    EXPECT_EQ(desktop->runningApplications(Executables{{clientProgram}}), both);
+
+    const auto stranger = makeWindow({.netName = "Someone else", .pid = std::uint32_t(getpid())});
+    ASSERT_TRUE(eventually([&] { return listed(stranger).has_value(); }));
+    EXPECT_EQ(desktop->runningApplications(Executables{{clientProgram}}), both);
+
+    const auto lab = makeWindow({.netName = "Lab PC", .pid = std::uint32_t(second.pid())});
+    ASSERT_TRUE(eventually([&] { return listed(lab).has_value(); }));
+    EXPECT_EQ(desktop->runningApplications(Executables{{clientProgram}}),
+              (std::vector<RunningApplication>{{second.pid(), clientProgram}}));
+    RemoteClient remote;
+    remote.lookup = Executables{{clientProgram}};
+    remote.displayName = clientProgram;
+    ManualDispatcher clock;
+    const DetectionPorts ports{*desktop, *desktop, *desktop, *desktop, clock, remote};
+    EXPECT_EQ(detectSessions(ports, nullptr),
+              DetectorStatus::sessions({{"Lab PC", Source::axNamed}}));
 }
 
 TEST_F(X11DesktopOnXvfb, RaiseActivatesTheWindow) {

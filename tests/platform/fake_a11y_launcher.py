@@ -1,7 +1,8 @@
 """A stand-in for the accessibility bus launcher on the bus named by the first argument:
 org.a11y.Bus at /org/a11y/bus answering GetAddress with the second argument and holding the
-org.a11y.Status IsEnabled property ("on" or "off", third argument); a fourth argument "refuse"
-refuses to change it. Prints "ready" once the name is owned."""
+org.a11y.Status IsEnabled property ("on" or "off", third argument), announcing each change with
+PropertiesChanged as the real launcher does; a fourth argument "refuse" refuses to change it.
+org.a11y.Test.Calls counts the calls that read it. Prints "ready" once the name is owned."""
 
 import sys
 
@@ -18,12 +19,16 @@ class Launcher(dbus.service.Object):
         super().__init__(bus, "/org/a11y/bus")
         self.address, self.enabled, self.refuse = address, enabled, refuse
 
+        self.calls = 0
+
     @dbus.service.method("org.a11y.Bus", out_signature="s")
     def GetAddress(self):
+        self.calls += 1
         return self.address
 
     @dbus.service.method(PROPERTIES, in_signature="ss", out_signature="v")
     def Get(self, interface, name):
+        self.calls += 1
         if (interface, name) != ("org.a11y.Status", "IsEnabled"):
             raise dbus.exceptions.DBusException("no such property")
         return dbus.Boolean(self.enabled)
@@ -33,6 +38,15 @@ class Launcher(dbus.service.Object):
         if self.refuse or (interface, name) != ("org.a11y.Status", "IsEnabled"):
             raise dbus.exceptions.DBusException("refused")
         self.enabled = bool(value)
+        self.PropertiesChanged(interface, {name: dbus.Boolean(self.enabled)}, [])
+
+    @dbus.service.signal(PROPERTIES, signature="sa{sv}as")
+    def PropertiesChanged(self, interface, changed, invalidated):
+        pass
+
+    @dbus.service.method("org.a11y.Test", out_signature="i")
+    def Calls(self):
+        return self.calls
 
 
 def main():

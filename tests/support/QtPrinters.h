@@ -2,6 +2,8 @@
 
 // How test failures print Qt text: readable, not as bytes.
 
+#include "diagnostics/ChunkedText.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,3 +20,12 @@ inline void PrintTo(const QStringList& list, std::ostream* os) {
     }
     *os << ']';
 }
+
+namespace nmt {
+
+// A runner's output prints as the text it holds.
+inline void PrintTo(const ChunkedText& text, std::ostream* os) {
+    ::PrintTo(text.toString(), os);
+}
+
+}  // namespace nmt

@@ -121,7 +121,7 @@ TEST_F(RealWindow, AScriptThatIgnoresCancelKeepsRunningAndTheWindowStaysUsable) 
                 "trap '' TERM\nprint $$ > ~/pid\nprint ready\nwhile :; do sleep 0.05; done\n");
     window->show();
     row(ScriptCatalog::networkMonitor).runButton()->click();
-    ASSERT_TRUE(waitFor([&] { return netMonitor->logBuffer().contains("ready"); }));
+    ASSERT_TRUE(waitFor([&] { return netMonitor->logBuffer().toString().contains("ready"); }));
     const pid_t stubborn = writtenPid();
     ASSERT_GT(stubborn, 0);
 
@@ -137,7 +137,7 @@ TEST_F(RealWindow, AScriptThatIgnoresCancelKeepsRunningAndTheWindowStaysUsable) 
 
     EXPECT_TRUE(netMonitor->state().isRunning());
     EXPECT_EQ(::kill(stubborn, 0), 0);
-    EXPECT_EQ(trace->logBuffer(), "hop 1\n");
+    EXPECT_EQ(trace->logBuffer().toString(), "hop 1\n");
     // The event loop kept turning; only a loop held for good fails, however busy the machine.
     EXPECT_GE(loop.ticks(), 2);
     EXPECT_LT(loop.longestGapMs(), 10000);
@@ -189,11 +189,11 @@ TEST_F(RealWindow, FloodOfOutputForTenSeconds) {
         static_cast<long long>(grown));
 
     EXPECT_GT(characters, 1'000'000);  // it did flood
-    EXPECT_TRUE(netMonitor->logBuffer().endsWith(" ms  loss 0 %\n"));
+    EXPECT_TRUE(netMonitor->logBuffer().toString().endsWith(" ms  loss 0 %\n"));
     // All of it shown, in the order of the buffer.
     const QString text = window->output()->logView()->toPlainText();
     EXPECT_EQ(text.size(), characters);
-    EXPECT_TRUE(text == netMonitor->logBuffer());
+    EXPECT_TRUE(text == netMonitor->logBuffer().toString());
     // The event loop went on turning; how long its gaps were is a benchmark's figure.
     EXPECT_GT(loop.ticks(), 0);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)

@@ -110,10 +110,10 @@ TEST_F(BusyOutputPanel, ManyChunksWhileCatchingUpStayInOrder) {
     for (int chunk = 0; chunk < 40; ++chunk) {
         output(lines(slice / 2 + 7 * chunk, QStringLiteral("chunk %1 line").arg(chunk)));
         QCoreApplication::processEvents();
-        ASSERT_TRUE(runner->logBuffer().startsWith(shown().left(shown().size() - 1)));
+        ASSERT_TRUE(runner->logBuffer().toString().startsWith(shown().left(shown().size() - 1)));
     }
     turnsUntilUpToDate();
-    EXPECT_EQ(shown(), runner->logBuffer());
+    EXPECT_EQ(shown(), runner->logBuffer().toString());
     EXPECT_TRUE(scrolledToEnd());
 }
 
@@ -155,7 +155,7 @@ TEST_F(BusyOutputPanel, StartsOverWhileCatchingUp) {
 
     panel.follow(runner);
     turnsUntilUpToDate();
-    EXPECT_EQ(shown(), runner->logBuffer());
+    EXPECT_EQ(shown(), runner->logBuffer().toString());
     EXPECT_TRUE(scrolledToEnd());
 }
 

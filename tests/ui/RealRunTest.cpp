@@ -76,12 +76,12 @@ TEST(RealRun, OutputStreamsAndTheReportIsListed) {
     waitFor(
         [&] {
             return !window.recentReports()->showsPlaceholder() &&
-                   window.output()->logView()->toPlainText() == trace->logBuffer();
+                   window.output()->logView()->toPlainText() == trace->logBuffer().toString();
         },
         30000);
 
     const QString shown = window.output()->logView()->toPlainText();
-    EXPECT_EQ(shown, trace->logBuffer());
+    EXPECT_EQ(shown, trace->logBuffer().toString());
     EXPECT_TRUE(shown.startsWith("hop 1\nhop 2\n"));
     EXPECT_TRUE(shown.contains("hop 2000\nfrom stderr\n"));
     EXPECT_TRUE(shown.endsWith("finished\n"));
@@ -101,14 +101,14 @@ public:
     QString homeDirectory() override { return files.homeDirectory(); }
     bool isExecutableFile(const QString& path) override { return files.isExecutableFile(path); }
     std::optional<std::vector<platform::DirectoryEntry>> listDirectory(
-        const QString& path) override {
+        const QString& path, const QStringList& namePrefixes) override {
         std::unique_lock lock(mutex);
         ++listings;
         // Bounded: a listing held up forever would hang a window that lists on its own thread.
         if (!released.wait_for(lock, std::chrono::seconds(20), [&] { return go; })) {
             heldInVain = true;
         }
-        return files.listDirectory(path);
+        return files.listDirectory(path, namePrefixes);
     }
     std::optional<QDateTime> modificationDate(const QString& path) override {
         return files.modificationDate(path);

@@ -46,6 +46,21 @@ TEST(TrayStatusItem, DrawsEachLabelDifferently) {
     EXPECT_EQ(item.trayIcon().toolTip(), QStringLiteral("2\u25CF Accounting Work\u2026"));
 }
 
+// A tray that lists the sizes gets all six; one that asks for a size in between gets the next
+// larger drawing scaled down, and none larger than the largest.
+TEST(TrayStatusItem, IconAtEverySizeATrayAsksFor) {
+    const QIcon icon = trayIconFor(QStringLiteral("3\u25CF Office PC"), glyphs);
+    EXPECT_EQ(icon.availableSizes(),
+              (QList<QSize>{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}}));
+    const std::pair<int, int> cases[] = {{16, 16}, {20, 20}, {22, 22}, {64, 64}, {100, 64}};
+    for (const auto& [asked, side] : cases) {
+        const QPixmap pixmap = icon.pixmap(QSize(asked, asked));
+        EXPECT_EQ(pixmap.size(), QSize(side, side)) << asked;
+        EXPECT_EQ(icon.actualSize(QSize(asked, asked)), QSize(side, side)) << asked;
+        EXPECT_EQ(pixmap.toImage().pixelColor(side / 2, side / 2).alpha(), 255) << asked;
+    }
+}
+
 QPalette withText(const QColor& text) {
     QPalette palette;
     palette.setColor(QPalette::WindowText, text);

@@ -44,15 +44,20 @@ public:
     QString homeDirectory() override { return home; }
     bool isExecutableFile(const QString& path) override { return executables.count(path) > 0; }
     std::optional<std::vector<platform::DirectoryEntry>> listDirectory(
-        const QString& path) override {
+        const QString& path, const QStringList& namePrefixes) override {
         if (onListing) {
             onListing();
         }
         std::vector<platform::DirectoryEntry> entries;
         for (const auto& [file, date] : files) {
             const qsizetype slash = file.lastIndexOf('/');
-            if (file.left(slash) == path) {
-                entries.push_back({file.mid(slash + 1), file});
+            const QString name = file.mid(slash + 1);
+            const bool wanted =
+                namePrefixes.isEmpty() ||
+                std::any_of(namePrefixes.begin(), namePrefixes.end(),
+                            [&name](const QString& prefix) { return name.startsWith(prefix); });
+            if (file.left(slash) == path && wanted) {
+                entries.push_back({name, file});
             }
         }
         return entries;

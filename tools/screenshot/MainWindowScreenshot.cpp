@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
     waitFor([&] { return monitor->lastUpdated().has_value(); }, 5000);
 
     window.diagnostics()->row(ScriptCatalog::traceRoute)->runButton()->click();
-    waitFor([&] { return trace->logBuffer().count(QLatin1Char('\n')) >= 9; }, 5000);
+    waitFor([&] { return trace->logBuffer().toString().count(QLatin1Char('\n')) >= 9; }, 5000);
     waitFor([] { return false; }, 300);
 
     const bool saved = window.grab().save(QString::fromLocal8Bit(argv[1]));

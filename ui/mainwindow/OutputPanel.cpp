@@ -114,7 +114,7 @@ void OutputPanel::flush() {
     }
     QTextCursor cursor(log_->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(output.sliced(shown_, end - shown_));
+    cursor.insertText(output.mid(shown_, end - shown_));
     shown_ = end;
     scrollToEnd();
     if (shown_ < output.size()) {

@@ -191,6 +191,20 @@ std::optional<ProcessEntry> processEntry(std::int32_t pid, const QString& procRo
     return entry;
 }
 
+QString programRunBy(std::int32_t pid, const QStringList& programs, std::uint32_t uid,
+                     const QString& procRoot) {
+    QString program;
+    withProcRoot(procRoot, [&](int fd) {
+        if (pid > 0) {
+            program = programRun(readEntry(fd, pid, false), programs);
+        }
+        if (!program.isEmpty() && realUid(fd, QByteArray::number(pid)) != uid) {
+            program.clear();
+        }
+    });
+    return program;
+}
+
 bool processExists(std::int32_t pid, std::uint32_t uid, const QString& procRoot) {
     bool exists = false;
     withProcRoot(procRoot,

@@ -45,6 +45,11 @@ std::vector<ProgramProcess> processesRunningAny(const QStringList& programs, std
 std::optional<ProcessEntry> processEntry(std::int32_t pid,
                                          const QString& procRoot = QStringLiteral("/proc"));
 
+// The first of `programs` that `pid`, a process of user `uid`, runs; empty for none. Its user is
+// read only when it runs one of them.
+QString programRunBy(std::int32_t pid, const QStringList& programs, std::uint32_t uid,
+                     const QString& procRoot = QStringLiteral("/proc"));
+
 // Whether /proc lists `pid` as a process of user `uid`.
 bool processExists(std::int32_t pid, std::uint32_t uid,
                    const QString& procRoot = QStringLiteral("/proc"));

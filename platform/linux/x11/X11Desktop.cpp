@@ -91,22 +91,43 @@ AXCopyResult X11Desktop::copyAttributeValue(const AXElement& element, const QStr
             return {ax_error::attributeUnsupported, std::nullopt};
         }
         const std::int32_t pid = applicationPid(element);
-        if (!processExists(pid, uid_, options_.procRoot)) {
+        std::optional<WindowPicture> picture;
+        {
+            std::lock_guard lock(mutex_);
+            picture.swap(picture_);
+            names_.reset();  // whatever happens now, it is no picture for the names
+        }
+        // The client's processes are one application; any other process is one of its own.
+        ClientCheck check(*this, picture ? std::move(picture->clients)
+                                         : std::unordered_map<std::int32_t, QString>{});
+        const bool client = check(pid);
+        if (!client && !processExists(pid, uid_, options_.procRoot)) {
             return {ax_error::cannotComplete, std::nullopt};
         }
-        auto windows =
-            display_ ? display_->clientWindows(X11Display::Order::mapping) : std::nullopt;
+        // The list the instances were just found in, else the window manager's now.
+        std::optional<std::vector<X11Window>> windows;
+        if (picture) {
+            windows = std::move(picture->windows);
+        } else if (display_) {
+            windows = display_->clientWindows(X11Display::Order::mapping);
+        }
         if (!windows) {
             return {ax_error::cannotComplete, std::nullopt};
         }
-        // The client's processes are one application; any other process is one of its own.
-        const bool client = isClientProcess(pid);
-        ClientCheck check(*this);
         std::vector<AXElement> elements;
         std::unordered_map<std::uint32_t, X11Window> known;
+        WindowNames names;
         for (auto& window : *windows) {
+            const bool clients = window.pid && check(*window.pid);
+            if (clients) {
+                names.clientSeen = true;
+                // A window without a name cannot be read by the script and is skipped.
+                if (window.title && isSessionCandidate(window)) {
+                    names.titles.push_back(*window.title);
+                }
+            }
             if (isSessionCandidate(window) && window.pid &&
-                (*window.pid == pid || (client && check(*window.pid)))) {
+                (*window.pid == pid || (client && clients))) {
                 elements.push_back(windowElement(pid, window.id));
                 known.emplace(window.id, std::move(window));
             }
@@ -114,6 +135,7 @@ AXCopyResult X11Desktop::copyAttributeValue(const AXElement& element, const QStr
         {
             std::lock_guard lock(mutex_);
             windows_ = std::move(known);
+            names_ = std::move(names);
         }
         return {ax_error::success, AXValue(std::move(elements))};
     }
@@ -124,19 +146,25 @@ AXCopyResult X11Desktop::copyAttributeValue(const AXElement& element, const QStr
     return windowAttribute(*window, attribute);
 }
 
-bool X11Desktop::isClientProcess(std::int32_t pid) const {
-    const auto entry = processEntry(pid, options_.procRoot);
-    return entry && entry->uid == uid_ && !programRun(*entry, options_.clientPrograms).isEmpty();
+QString X11Desktop::clientProgramOf(std::int32_t pid) const {
+    return programRunBy(pid, options_.clientPrograms, uid_, options_.procRoot);
 }
 
-X11Desktop::ClientCheck::ClientCheck(const X11Desktop& desktop) : desktop_(desktop) {}
+X11Desktop::ClientCheck::ClientCheck(const X11Desktop& desktop,
+                                     std::unordered_map<std::int32_t, QString> answers)
+    : desktop_(desktop), answers_(std::move(answers)) {}
 
-bool X11Desktop::ClientCheck::operator()(std::int32_t pid) {
-    auto [it, added] = answers_.try_emplace(pid, false);
+const QString& X11Desktop::ClientCheck::program(std::int32_t pid) {
+    auto [it, added] = answers_.try_emplace(pid);
     if (added) {
-        it->second = desktop_.isClientProcess(pid);
+        it->second = desktop_.clientProgramOf(pid);
     }
     return it->second;
+}
+
+void X11Desktop::dropPicture() {
+    std::lock_guard lock(mutex_);
+    picture_.reset();
 }
 
 AXPidResult X11Desktop::getPid(const AXElement& element) {
@@ -151,6 +179,7 @@ AXPidResult X11Desktop::getPid(const AXElement& element) {
 }
 
 std::int32_t X11Desktop::performAction(const AXElement& element, const QString& action) {
+    dropPicture();
     if (!isWindow(element) || pidOf(element) == 0) {
         return ax_error::invalidUIElement;
     }
@@ -178,24 +207,37 @@ std::int32_t X11Desktop::ownPid() {
 // Apple Events and AppleScript: the window manager answers for System Events.
 
 std::optional<QString> X11Desktop::clientWindowNames() {
-    // The windows' own processes are asked (a few), not every process on the system.
-    auto windows = display_ ? display_->clientWindows(X11Display::Order::mapping) : std::nullopt;
-    ClientCheck check(*this);
-    bool clientSeen = false;
-    QString names;
-    for (const auto& window : windows.value_or(std::vector<X11Window>{})) {
-        if (!window.pid || !check(*window.pid)) {
-            continue;
-        }
-        clientSeen = true;
-        // A window without a name cannot be read by the script and is skipped.
-        if (window.title && isSessionCandidate(window)) {
-            names += *window.title + QLatin1Char('\n');
+    // What the pass's AXWindows just read, once; else the window manager is asked now.
+    std::optional<WindowNames> picture;
+    {
+        std::lock_guard lock(mutex_);
+        picture.swap(names_);
+        picture_.reset();
+    }
+    if (!picture) {
+        // The windows' own processes are asked (a few), not every process on the system.
+        picture.emplace();
+        auto windows =
+            display_ ? display_->clientWindows(X11Display::Order::mapping) : std::nullopt;
+        ClientCheck check(*this);
+        for (const auto& window : windows.value_or(std::vector<X11Window>{})) {
+            if (!window.pid || !check(*window.pid)) {
+                continue;
+            }
+            picture->clientSeen = true;
+            // A window without a name cannot be read by the script and is skipped.
+            if (window.title && isSessionCandidate(window)) {
+                picture->titles.push_back(*window.title);
+            }
         }
     }
-    if (!clientSeen &&
+    if (!picture->clientSeen &&
         processesRunningAny(options_.clientPrograms, uid_, options_.procRoot).empty()) {
         return std::nullopt;  // no such process: the script returns nothing
+    }
+    QString names;
+    for (const QString& title : picture->titles) {
+        names += title + QLatin1Char('\n');
     }
     return names;
 }
@@ -231,6 +273,7 @@ void X11Desktop::launchTarget(const QString&) {}
 // Window server
 
 std::optional<PropertyValue> X11Desktop::copyWindowInfo(std::uint32_t options, std::uint32_t) {
+    dropPicture();
     auto windows =
         display_ ? display_->clientWindows(X11Display::Order::stacking, X11Display::Position::read)
                  : std::nullopt;
@@ -256,16 +299,50 @@ std::optional<PropertyValue> X11Desktop::copyWindowInfo(std::uint32_t options, s
 std::vector<RunningApplication> X11Desktop::runningApplications(const ClientLookup& client) {
     const auto* executables = std::get_if<Executables>(&client);
     if (!executables) {
+        dropPicture();
         return {};
     }
+    // The windows' own processes first: a few, where /proc holds hundreds. Every process is
+    // looked at only when no window belongs to the client (one still connecting has none).
+    const bool ours = executables->names == options_.clientPrograms;
+    auto windows = display_ ? display_->clientWindows(X11Display::Order::mapping) : std::nullopt;
+    ClientCheck check(*this);
     std::vector<RunningApplication> result;
-    for (auto& process : processesRunningAny(executables->names, uid_, options_.procRoot)) {
-        result.push_back({process.pid, std::move(process.program)});
+    for (const auto& window : windows.value_or(std::vector<X11Window>{})) {
+        if (!window.pid || std::any_of(result.begin(), result.end(), [&](const auto& app) {
+                return app.processIdentifier == *window.pid;
+            })) {
+            continue;
+        }
+        QString program =
+            ours ? check.program(*window.pid)
+                 : programRunBy(*window.pid, executables->names, uid_, options_.procRoot);
+        if (!program.isEmpty()) {
+            result.push_back({*window.pid, std::move(program)});
+        }
     }
+    {
+        // The pass's AXWindows reads what was read here.
+        std::lock_guard lock(mutex_);
+        if (ours && windows) {
+            picture_ = WindowPicture{std::move(*windows), std::move(check).answers()};
+        } else {
+            picture_.reset();
+        }
+    }
+    if (result.empty()) {
+        for (auto& process : processesRunningAny(executables->names, uid_, options_.procRoot)) {
+            result.push_back({process.pid, std::move(process.program)});
+        }
+    }
+    std::sort(result.begin(), result.end(), [](const auto& a, const auto& b) {
+        return a.processIdentifier < b.processIdentifier;
+    });
     return result;
 }
 
 std::optional<RunningApplication> X11Desktop::runningApplication(std::int32_t pid) {
+    dropPicture();
     if (!processExists(pid, uid_, options_.procRoot)) {
         return std::nullopt;
     }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The remote-desktop client on an X11 desktop, behind the ports the detection and focus code
-// use: its running instances from /proc, its windows from the window manager as Accessibility
+// use: its running instances from the processes its windows name (from all of /proc only while
+// none does), its windows from the window manager as Accessibility
 // elements, as the System Events name list and as the window-server list, and activation
 // through the window manager. The automation permission is always granted here; Accessibility
 // trust is whatever `trusted` says (the desktop's accessibility switch).
@@ -12,9 +13,11 @@
 // Only the client's ordinary top-level windows are listed as its windows (isSessionCandidate):
 // its dialogs and the windows kept above its main window are never sessions.
 //
-// Accessibility answers come from the window list read by the application element's AXWindows:
-// the window elements it hands out are read from that list, so one pass sees one consistent
-// picture and costs one round of requests to the server.
+// A pass sees one consistent picture and costs one round of requests to the server: the window
+// list read to find the client's instances is the one the application element's AXWindows reads
+// right after (asked at any other moment, it reads the window manager itself), the window
+// elements it hands out are read from that list, and the System Events name list that follows is
+// taken from it too.
 
 #include "platform/Accessibility.h"
 #include "platform/AppleEvents.h"
@@ -25,7 +28,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace nmt::platform::x11 {
 
@@ -83,29 +88,49 @@ public:
     bool activate(const RunningApplication& app, unsigned options) override;
     void activateSelfIgnoringOtherApps() override;
 
-    // The names System Events would list for the client's windows, one a line.
+    // The names System Events would list for the client's windows, one a line: from the list
+    // the last AXWindows read, once, or else read now.
     std::optional<QString> clientWindowNames();
 
 private:
     std::optional<X11Window> knownWindow(std::uint32_t id) const;
-    // A process of this user that runs the client.
-    bool isClientProcess(std::int32_t pid) const;
-    // isClientProcess, asked once per process.
+    // Which of the client's programs a process of this user runs; empty for none.
+    QString clientProgramOf(std::int32_t pid) const;
+    // clientProgramOf, asked once per process.
     class ClientCheck {
     public:
-        explicit ClientCheck(const X11Desktop& desktop);
-        bool operator()(std::int32_t pid);
+        explicit ClientCheck(const X11Desktop& desktop,
+                             std::unordered_map<std::int32_t, QString> answers = {});
+        const QString& program(std::int32_t pid);
+        bool operator()(std::int32_t pid) { return !program(pid).isEmpty(); }
+        std::unordered_map<std::int32_t, QString> answers() && { return std::move(answers_); }
 
     private:
         const X11Desktop& desktop_;
-        std::unordered_map<std::int32_t, bool> answers_;
+        std::unordered_map<std::int32_t, QString> answers_;
     };
+    // Any call but the AXWindows that follows the instances' lookup drops what it read.
+    void dropPicture();
 
     const std::unique_ptr<X11Display> display_;
     const Options options_;
     const std::uint32_t uid_;
     mutable std::mutex mutex_;
     std::unordered_map<std::uint32_t, X11Window> windows_;  // as the last AXWindows read them
+    // The window list the client's instances were just found in, and what is known of its
+    // processes, for the AXWindows that follows in the pass; taken by it, dropped by any other
+    // call that comes first.
+    struct WindowPicture {
+        std::vector<X11Window> windows;
+        std::unordered_map<std::int32_t, QString> clients;
+    };
+    std::optional<WindowPicture> picture_;
+    // The client's windows in that list, for the name list; taken by the first that asks.
+    struct WindowNames {
+        std::vector<QString> titles;  // of the named candidates, in mapping order
+        bool clientSeen = false;
+    };
+    std::optional<WindowNames> names_;
     std::uint64_t nextDescriptor_ = 1;
 };
 

@@ -36,6 +36,12 @@ NS_ASSUME_NONNULL_BEGIN
 
 @interface NSString : NSObject <NSCopying>
 @property(readonly) NSUInteger length;
+@property(readonly) const char* fileSystemRepresentation NS_RETURNS_INNER_POINTER;
+- (BOOL)hasPrefix:(NSString*)str;
+@end
+
+@interface NSNumber : NSObject
+@property(readonly) BOOL boolValue;
 @end
 
 @interface NSArray<__covariant ObjectType> : NSObject <NSCopying>
@@ -64,6 +70,7 @@ typedef NSString* NSErrorDomain;
 typedef NSString* NSURLResourceKey;
 FOUNDATION_EXPORT NSURLResourceKey const NSURLContentModificationDateKey API_AVAILABLE(macos(10.6));
 FOUNDATION_EXPORT NSURLResourceKey const NSURLIsRegularFileKey API_AVAILABLE(macos(10.6));
+FOUNDATION_EXPORT NSURLResourceKey const NSURLIsDirectoryKey API_AVAILABLE(macos(10.6));
 
 @interface NSURL : NSObject <NSCopying>
 + (nullable instancetype)URLWithString:(NSString*)URLString;
