@@ -127,6 +127,7 @@ void ManualDispatcher::advance(Duration d) {
         }
         const auto outer = current_;
         current_ = node.mapped().label;
+        ++ran_[current_];
         node.mapped().work();
         current_ = outer;
     }

@@ -36,6 +36,11 @@ public:
     std::size_t pendingCount() const { return items_.size(); }
     // The label of the queue whose work is running, or empty outside work.
     QString currentQueueLabel() const { return current_; }
+    // How many work items have run on the queue of that label.
+    std::size_t ranOn(const QString& label) const {
+        const auto it = ran_.find(label);
+        return it == ran_.end() ? 0 : it->second;
+    }
     bool onMainQueue() const { return current_ == mainLabel(); }
     static QString mainLabel() { return QStringLiteral("main"); }
 
@@ -79,6 +84,7 @@ private:
     std::uint64_t seq_ = 0;
     std::map<Key, Item> items_;
     QString current_;
+    std::map<QString, std::size_t> ran_;
     std::shared_ptr<platform::Queue> main_;
     std::vector<QueueInfo> queues_;
     std::vector<std::weak_ptr<RecordingTimer>> timers_;

@@ -354,6 +354,33 @@ TEST_F(MainWindowTest, TheDesktopIsListedOnItsOwnQueue) {
     }));
 }
 
+// Refreshes that find the Desktop as it was wake no main thread; a move to the Trash happens on the
+// listing's queue, before the listing that follows it, which shows the report gone.
+TEST_F(MainWindowTest, UnchangedListingsStayOffTheMainThreadAndTheTrashGoesBeforeTheNextOne) {
+    fx.files.addReport("NorvaneTraceRoute_a.html", march3);
+    open();
+    fx.settle();
+    ASSERT_FALSE(reports().showsPlaceholder());
+    int listings = 0;
+    fx.files.onListing = [&] { ++listings; };
+    const auto mainWork = fx.dispatch.ranOn(testing::ManualDispatcher::mainLabel());
+    window->refreshTimer().setInterval(1);
+    for (int i = 0; i < 200 && listings < 3; ++i) {
+        QThread::msleep(2);
+        fx.settle();
+    }
+    window->refreshTimer().setInterval(5000);
+    EXPECT_GE(listings, 3);
+    EXPECT_EQ(fx.dispatch.ranOn(testing::ManualDispatcher::mainLabel()), mainWork);
+
+    QString trashedOn;
+    fx.files.onTrash = [&] { trashedOn = fx.dispatch.currentQueueLabel(); };
+    reports().actions(0)->findChildren<QToolButton*>()[1]->click();  // Trash
+    fx.settle();
+    EXPECT_EQ(trashedOn, QStringLiteral("com.norvane.mactoolkit.reports"));
+    EXPECT_TRUE(reports().showsPlaceholder());
+}
+
 TEST_F(MainWindowTest, ReportsTableAndPlaceholder) {
     open();
     EXPECT_TRUE(reports().showsPlaceholder());

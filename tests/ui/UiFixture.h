@@ -35,8 +35,9 @@ public:
     std::set<QString> executables;
     std::vector<QString> trashed;
     bool trashWorks = true;
-    // Called at every listing, on the queue that lists.
+    // Called at every listing and every move to the Trash, on the queue that does it.
     std::function<void()> onListing;
+    std::function<void()> onTrash;
 
     QString desktopPath(const QString& name) const { return home + "/Desktop/" + name; }
     void addReport(const QString& name, const QDateTime& date) { files[desktopPath(name)] = date; }
@@ -67,6 +68,9 @@ public:
         return it == files.end() ? std::nullopt : it->second;
     }
     bool trashItem(const QString& path) override {
+        if (onTrash) {
+            onTrash();
+        }
         if (!trashWorks || files.erase(path) == 0) {
             return false;
         }

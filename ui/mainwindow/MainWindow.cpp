@@ -177,19 +177,20 @@ void MainWindow::refreshRecentReports() {
     if (!env_.permissions->axTrusted()) {
         permissionsPanel_->updateAdvice();
     }
-    if (listing_) {
-        listAgain_ = true;
-        return;
-    }
-    listing_ = true;
     // One listing for the table and the rows' "Open Latest Report": a Desktop can hold
     // thousands of files. Only the files port and values go to the queue; the window is found
     // again on the main thread, if it is still there. The main queue is held weakly: it must
     // never go on the listing's thread.
     std::weak_ptr<platform::Queue> main = env_.dispatch.mainQueue();
     std::weak_ptr<char> alive = alive_;
-    reportsQueue_->async([&files = env_.files, order = state_.reportSortOrder, main, alive, this] {
+    reportsQueue_->async([&files = env_.files, order = state_.reportSortOrder, last = lastListed_,
+                          main, alive, this] {
         DesktopReports fresh = refreshedDesktopReports(files, order);
+        // Most ticks find the Desktop as the last listing did: the main thread is not woken.
+        if (*last == fresh) {
+            return;
+        }
+        *last = fresh;
         if (auto queue = main.lock()) {
             queue->async([alive, this, fresh = std::move(fresh)]() mutable {
                 if (alive.lock()) {
@@ -201,13 +202,6 @@ void MainWindow::refreshRecentReports() {
 }
 
 void MainWindow::publishReports(DesktopReports fresh) {
-    listing_ = false;
-    // Something changed the Desktop while it was being listed (a run ended, a report went to
-    // the Trash): what this listing saw may be out of date already, so look again.
-    if (std::exchange(listAgain_, false)) {
-        refreshRecentReports();
-        return;
-    }
     // The order may have changed while the Desktop was listed.
     sortReports(fresh.recent, state_.reportSortOrder);
     // Most ticks find the Desktop as the window shows it; rebuilding would change nothing on
@@ -242,7 +236,7 @@ void MainWindow::sortBy(ReportSortKey::Key key) {
 }
 
 void MainWindow::trash(const QUrl& url) {
-    trashReport(env_.files, url);
+    reportsQueue_->async([&files = env_.files, url] { trashReport(files, url); });
     refreshRecentReports();
 }
 

@@ -98,11 +98,14 @@ private:
     ReportPresence shownReportPresence_{};
     QTimer refreshTimer_;
     // A Desktop of many thousands of files takes long to list: that happens here, away from the
-    // main thread. One listing at a time; a refresh asked for meanwhile lists again after it.
+    // main thread, and so does moving a report to the Trash, so that every listing sees the
+    // Desktop as the moves before it left it. Listings reach the main thread in the order they
+    // ran, each only when it differs from the one before: the window then always shows the last.
     const std::shared_ptr<platform::Queue> reportsQueue_ = env_.dispatch.makeSerialQueue(
         QStringLiteral("com.norvane.mactoolkit.reports"), platform::QualityOfService::utility);
-    bool listing_ = false;
-    bool listAgain_ = false;
+    // Touched only on that queue.
+    const std::shared_ptr<std::optional<DesktopReports>> lastListed_ =
+        std::make_shared<std::optional<DesktopReports>>();
     // Work that comes back to the main thread finds the window through this, or not at all.
     const std::shared_ptr<char> alive_ = std::make_shared<char>();
     bool rebuildPending_ = false;
