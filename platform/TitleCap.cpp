@@ -22,9 +22,10 @@ QString cappedTitle(QString title, bool sourceCut) {
     if (cut <= 0) {
         // One cluster longer than the room: cut between code points.
         cut = room;
-        if (cut > 0 && title.at(cut - 1).isHighSurrogate()) {
-            --cut;
-        }
+    }
+    // Qt's tables put a few boundaries inside a surrogate pair; a pair is never split.
+    if (cut > 0 && title.at(cut - 1).isHighSurrogate()) {
+        --cut;
     }
     title.truncate(cut);
     title.append(ellipsis);

@@ -20,6 +20,9 @@ std::vector<qsizetype> clusterEnds(const QString& text) {
     std::vector<qsizetype> ends;
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
     for (qsizetype at = graphemes.toNextBoundary(); at != -1; at = graphemes.toNextBoundary()) {
+        if (at < text.size() && text.at(at - 1).isHighSurrogate() && text.at(at).isLowSurrogate()) {
+            continue;  // a pair is one character, wherever Qt's tables put a boundary
+        }
         ends.push_back(at);
     }
     return ends;

@@ -29,6 +29,10 @@ TEST(TitleCap, CutsLongTitlesAtACharacter) {
          "A" + QString(maxTitleLength - 2, QChar(0x0301)) + ellipsis},
         {"no half of a surrogate pair", "A" + QStringLiteral("\U000E0100").repeated(1000),
          "A" + QStringLiteral("\U000E0100").repeated((maxTitleLength - 2) / 2) + ellipsis},
+        // Qt's grapheme table puts a boundary inside this Tamil fraction's pair.
+        {"no half of a pair the grapheme table would split",
+         QStringLiteral("\U00011FE8").repeated(1000),
+         QStringLiteral("\U00011FE8").repeated((maxTitleLength - 1) / 2) + ellipsis},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -98,6 +98,9 @@ TEST(MenuBarLabel, ShortensByUserPerceivedCharacters) {
         {"flags", flag.repeated(17), flag.repeated(15) + QStringLiteral("\u2026")},
         {"surrogate pairs", QStringLiteral("\U0001F600").repeated(17),
          QStringLiteral("\U0001F600").repeated(15) + QStringLiteral("\u2026")},
+        // Qt's grapheme table puts a boundary inside this Tamil fraction's pair.
+        {"pairs the grapheme table would split", QStringLiteral("\U00011FE8").repeated(17),
+         QStringLiteral("\U00011FE8").repeated(15) + QStringLiteral("\u2026")},
         // One user-perceived character, but a million code units: cut by code units too.
         {"a letter with a million combining marks", "A" + QString(1'000'000, QChar(0x0301)),
          "A" + QString(maxLabelTitleLength - 2, QChar(0x0301)) + QStringLiteral("\u2026")},

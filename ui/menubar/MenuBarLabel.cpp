@@ -21,6 +21,9 @@ QString shortenedTitle(const QString& title) {
     qsizetype lastFitting = 0;  // the last cluster boundary that leaves room for "…"
     int count = 0;
     for (qsizetype at = graphemes.toNextBoundary(); at != -1; at = graphemes.toNextBoundary()) {
+        if (at < head.size() && head.at(at - 1).isHighSurrogate() && head.at(at).isLowSurrogate()) {
+            continue;  // Qt's tables put a few boundaries inside a pair: one character all the same
+        }
         ++count;
         if (at < maxLabelTitleLength) {
             lastFitting = at;
