@@ -196,8 +196,8 @@ class Topology:
             self.ip(a, "link", "set", ia, "up")
             self.ip(b, "link", "set", ib, "up")
         self.ip("dns", "addr", "add", DNS2 + "/24", "dev", "eth0")
-        for (role, iface), spec in self.delays.items():
-            self._delay(role, iface, spec)
+        for (role, iface), delay in self.delays.items():
+            self._delay(role, iface, delay)
         for role, routes in ROUTES.items():
             for r in routes:
                 self.ip(role, "route", "add", *r.split())
@@ -232,7 +232,7 @@ class Topology:
             time.sleep(0.1)
         raise RuntimeError("the topology's servers did not come up")
 
-    def _delay(self, role, iface, spec):
+    def _delay(self, role, iface, delay):
         addr = [aa for a, ia, aa, *_ in LINKS if (a, ia) == (role, iface)] + \
                [ab for *_, b, ib, ab in LINKS if (b, ib) == (role, iface)]
         tap_a, tap_b, wire, host = f"{iface}ta", f"{iface}tb", f"{iface}w", f"{iface}h"
@@ -257,18 +257,18 @@ class Topology:
         wait_for(os.path.join(switch, "ctl"), "vde_switch")
         with open(os.path.join(d, "wirefilter.log"), "w") as log:
             subprocess.run(["ip", "netns", "exec", self.ns(role), "setsid", "-f", "sh", "-c",
-                            f"sleep infinity | wirefilter -M {mgmt} -v {switch}:tap://{tap_b} -d {spec}"],
+                            f"sleep infinity | wirefilter -M {mgmt} -v {switch}:tap://{tap_b} -d {delay}"],
                            stdin=subprocess.DEVNULL, stdout=log, stderr=log, timeout=30, check=True)
         wait_for(mgmt, "wirefilter")
         self.mgmt[(role, iface)] = mgmt
 
-    def set_delay(self, role, iface, spec):
+    def set_delay(self, role, iface, delay):
         """Changes a delayed link's delay while it runs, through wirefilter's management socket."""
         with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
             s.settimeout(5)
             s.connect(self.mgmt[(role, iface)])
             self._until(s, b"$ ")
-            s.sendall(f"delay {spec}\n".encode())
+            s.sendall(f"delay {delay}\n".encode())
             self._until(s, b"1000 Success")
 
     @staticmethod
