@@ -1,6 +1,7 @@
 #include "platform/linux/LinuxFiles.h"
 
 #include "platform/linux/NativePath.h"
+#include "platform/linux/WriteAll.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -28,21 +29,6 @@ bool ensureFolder(const QByteArray& path) {
     struct stat info {};
     return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
            ::access(path.constData(), W_OK | X_OK) == 0;
-}
-
-bool writeAll(int fd, const QByteArray& data) {
-    qsizetype written = 0;
-    while (written < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + written, size_t(data.size() - written));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        written += n;
-    }
-    return true;
 }
 
 // "name.html" as the n-th candidate in the Trash: "name.html", "name.2.html", "name.3.html", ...

@@ -1,6 +1,7 @@
 #include "platform/linux/XdgAutostart.h"
 
 #include "platform/linux/NativePath.h"
+#include "platform/linux/WriteAll.h"
 
 #include <QDir>
 
@@ -48,21 +49,6 @@ bool switchedOff(const QByteArray& entry) {
         }
     }
     return false;
-}
-
-bool writeAll(int fd, const QByteArray& bytes) {
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        written += n;
-    }
-    return true;
 }
 
 }  // namespace
